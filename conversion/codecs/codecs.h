@@ -1,0 +1,80 @@
+// The sample codecs: mu-law decode, Dialogic, Yamaha and Microsoft ADPCM decode and encode, and
+// the three Creative Labs VOC unpackers. Integer arithmetic only; 4-bit codecs put the first
+// sample of a byte in its high nibble. Decoders and encoders may work in place where the output
+// never overtakes the input (the engine moves expanding input to the buffer's upper part first).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace smpconv {
+
+// ---- mu-law (ITU-T G.711, 16-bit expansion: 0x00 -> -32124, 0x80 -> 32124, 0x7F/0xFF -> 0)
+extern const int16_t kMulawTable[256];
+inline int16_t mulawDecode(uint8_t code) { return kMulawTable[code]; }
+
+// ---- Dialogic (OKI) ADPCM: 12-bit predictor, 49-step table
+struct DialogicState {
+    int32_t predictor = 0; // the decoder keeps it in -2048..2047; the encoder does not limit it
+    int32_t index = 0;     // 0..48
+};
+// The library-wide state, reset at the start of every conversion from or to Dialogic ADPCM.
+DialogicState &dialogicState();
+void dialogicReset();
+int16_t dialogicDecodeNibble(DialogicState &s, uint8_t code);
+uint8_t dialogicEncodeSample(DialogicState &s, int16_t sample);
+// bytes codes -> 2 x bytes samples.
+void dialogicDecode(DialogicState &s, const uint8_t *in, std::size_t bytes, int16_t *out);
+// samples (rounded down to even) -> samples / 2 bytes; returns the bytes written.
+std::size_t dialogicEncode(DialogicState &s, const int16_t *in, std::size_t samples, uint8_t *out);
+
+// ---- Yamaha ADPCM
+struct YamahaState {
+    int32_t predictor = 0;
+    int32_t step = 0;
+};
+// The library-wide state, reset by the Ad Lib header reader and writer.
+YamahaState &yamahaState();
+void yamahaReset();
+int16_t yamahaDecodeNibble(YamahaState &s, uint8_t code);
+uint8_t yamahaEncodeSample(YamahaState &s, int16_t sample);
+void yamahaDecode(YamahaState &s, const uint8_t *in, std::size_t bytes, int16_t *out);
+std::size_t yamahaEncode(YamahaState &s, const int16_t *in, std::size_t samples, uint8_t *out);
+
+// ---- Microsoft ADPCM
+struct MsAdpcmFormat {
+    uint16_t channels = 1;
+    uint32_t sampleRate = 0;
+    uint16_t blockAlign = 256;
+    uint16_t samplesPerBlock = 500;
+    uint16_t numCoef = 7;
+    int16_t coef[32][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+};
+// The published standard coefficient set.
+extern const int16_t kMsAdpcmStandardCoef[7][2];
+// Block align and samples per block the writer chooses for a rate and channel count.
+MsAdpcmFormat msAdpcmWriterFormat(uint16_t channels, uint32_t sampleRate);
+// The formats left by the WAVE reader (for decoding) and writer (for encoding).
+MsAdpcmFormat &msAdpcmDecodeFormat();
+MsAdpcmFormat &msAdpcmEncodeFormat();
+// Decodes whole and trailing partial blocks from in; returns the number of 16-bit samples
+// written to out (interleaved). A block whose predictor index is not below numCoef ends decoding.
+std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t bytes, int16_t *out);
+// Encodes frames (at least 2, at most samplesPerBlock) of interleaved samples into one block;
+// returns its size in bytes: 7 x channels + (frames - 2) x channels / 2.
+std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::size_t frames, uint8_t *out);
+// Encodes frames in as many blocks as needed (a last block may be shorter; a single trailing
+// frame is dropped, as the block layout cannot carry it); returns the bytes written.
+std::size_t msAdpcmEncode(const MsAdpcmFormat &f, const int16_t *in, std::size_t frames, uint8_t *out);
+
+// ---- Creative Labs VOC ADPCM unpacking (packs 1, 2, 3) to 8-bit unsigned
+struct VocUnpackState {
+    int32_t value = 128; // 0..255
+    int32_t step = 1;
+};
+uint8_t vocUnpack4(VocUnpackState &s, uint8_t code);  // one 4-bit code
+uint8_t vocUnpack3(VocUnpackState &s, uint8_t code);  // one 3-bit code of a 2.6-bit byte
+uint8_t vocUnpack2of26(VocUnpackState &s, uint8_t code); // the 2-bit code of a 2.6-bit byte
+uint8_t vocUnpack2(VocUnpackState &s, uint8_t code);  // one 2-bit code
+
+} // namespace smpconv

@@ -1,0 +1,201 @@
+/*
+ * SMPCONV: the sample conversion library.
+ *
+ * Knows sixteen sample-file types. For each it reads a header into SAMPLEFILEINFO and, for most,
+ * writes one; on top of that it converts whole files block by block between types, encodings,
+ * widths and channel counts. Handles are POSIX file descriptors opened by the caller; the library
+ * never closes a handle it did not open. No Qt: the library runs headless.
+ *
+ * Every function returns 0 (or a positive count) on success and a negative SMPCONV_ERR_* code on
+ * failure; QSGETSMPCNVSTRING(-code) gives its text.
+ */
+#ifndef ORVEL_SMPCONV_H
+#define ORVEL_SMPCONV_H
+
+#include <stdint.h>
+
+#include "orvel_export.h"
+
+ORVEL_BEGIN_DECLS
+
+/* Progress callback of a conversion: code 0 once with the number of blocks, code 1 after each
+ * block with the source bytes still to convert. Returning 0 cancels (SMPCONV_ERR_CANCEL). */
+typedef int16_t (*SMPCONVPROGRESSPROC)(int16_t code, int32_t value);
+
+typedef struct SAMPLEFILEINFO {
+    uint32_t dwDataLength;   /* bytes of decoded PCM (8-bit: 1 per sample, 16-bit: 2) */
+    uint32_t dwSampleRate;   /* samples per second per channel */
+    uint16_t wChannels;      /* 1 mono, 2 stereo (interleaved left, right) */
+    uint16_t wBitsPerSample; /* 8 or 16: width of the decoded PCM */
+    uint16_t wFileType;      /* SMP_TYPE_* */
+    uint16_t wDataFormat;    /* SMP_FMT_*; SMP_FMT_DEFAULT in a destination asks for the default */
+    uint16_t wFormatTag;     /* the encoding as the file itself states it, 0 where it has none */
+    uint16_t wReserved1;     /* 0; 1 for a SoundEdit file read by the Macintosh reader */
+    uint16_t wStoredBits;    /* bits per stored ADPCM sample (4), set by ADPCM readers only */
+    uint16_t wReserved2;
+    uint32_t dwStoredLength; /* bytes of sample data as stored in the file */
+    SMPCONVPROGRESSPROC lpfnProgress; /* progress of a conversion, or NULL */
+} SAMPLEFILEINFO;
+
+/* File type codes; the name of type t is string 100 + t. */
+enum {
+    SMP_TYPE_RAW = 0,
+    SMP_TYPE_QSR = 1,
+    SMP_TYPE_NEXT = 2,
+    SMP_TYPE_SOUNDER = 3,
+    SMP_TYPE_SNDTOOL = 4,
+    SMP_TYPE_WAVE = 5,
+    SMP_TYPE_VOC = 6,
+    SMP_TYPE_SVX = 7,
+    SMP_TYPE_MAC = 8,
+    SMP_TYPE_V8 = 9,
+    SMP_TYPE_VOX = 10,
+    SMP_TYPE_SMPVISION = 11,
+    SMP_TYPE_ADLIB = 12,
+    SMP_TYPE_ATARI = 13,
+    SMP_TYPE_ORVEL = 14,
+    SMP_TYPE_AIFF = 15,
+    SMP_TYPE_COUNT = 16
+};
+
+/* Data format codes; the name of format f is string 200 + f. */
+enum {
+    SMP_FMT_8BIT_UNSIGNED = 0,
+    SMP_FMT_8BIT_SIGNED = 1,
+    SMP_FMT_ULAW = 2,
+    SMP_FMT_16BIT_SIGNED = 3,
+    SMP_FMT_VOC_4BIT = 4,
+    SMP_FMT_VOC_26BIT = 5,
+    SMP_FMT_VOC_2BIT = 6,
+    SMP_FMT_16BIT_UNSIGNED = 7,
+    SMP_FMT_MS_ADPCM = 8,
+    SMP_FMT_IBM_CVSD = 9,
+    SMP_FMT_ALAW = 10,
+    SMP_FMT_OKI_ADPCM = 11,
+    SMP_FMT_DVI_ADPCM = 12,
+    SMP_FMT_DIGISTD = 13,
+    SMP_FMT_DIGIFIX = 14,
+    SMP_FMT_UNKNOWN_WAVE = 15,
+    SMP_FMT_YAMAHA_ADPCM = 16,
+    SMP_FMT_DIALOGIC_ADPCM = 17,
+    SMP_FMT_16BIT_SIGNED_BE = 18,
+    SMP_FMT_16BIT_UNSIGNED_BE = 19,
+    SMP_FMT_COUNT = 20,
+    SMP_FMT_DEFAULT = 0xFFFF
+};
+
+/* Error codes; the text of code -N is string N. */
+enum {
+    SMPCONV_OK = 0,
+    SMPCONV_ERR_OPEN = -1,
+    SMPCONV_ERR_NO_HEADER = -2,
+    SMPCONV_ERR_SEEK = -3,
+    SMPCONV_ERR_NO_IFF = -4,
+    SMPCONV_ERR_NO_8SVX = -5,
+    SMPCONV_ERR_NO_VHDR = -6,
+    SMPCONV_ERR_NO_RIFF = -7,
+    SMPCONV_ERR_NO_WAVE = -8,
+    SMPCONV_ERR_NO_FMT = -9,
+    SMPCONV_ERR_NO_DATA = -10,
+    SMPCONV_ERR_FMT_EMPTY = -11,
+    SMPCONV_ERR_READ = -12,
+    SMPCONV_ERR_NO_VOC = -13,
+    SMPCONV_ERR_BAD_VOC_ID = -14,
+    SMPCONV_ERR_BAD_MAGIC = -15,
+    SMPCONV_ERR_UNKNOWN_TYPE = -16,
+    SMPCONV_ERR_WRITE = -17,
+    SMPCONV_ERR_MEMORY = -18,
+    SMPCONV_ERR_OPEN_FROM = -19,
+    SMPCONV_ERR_OPEN_TO = -20,
+    SMPCONV_ERR_NO_RESOURCE_FORK = -21,
+    SMPCONV_ERR_NO_DATA_FORK = -22,
+    SMPCONV_ERR_NO_RESOURCES = -23,
+    SMPCONV_ERR_NO_DATA_IN_FILE = -24,
+    SMPCONV_ERR_RATE = -25,
+    SMPCONV_ERR_NO_16BIT = -26,
+    SMPCONV_ERR_NO_STEREO = -27,
+    SMPCONV_ERR_NO_ADPCM = -28,
+    SMPCONV_ERR_NO_8BIT = -29,
+    SMPCONV_ERR_NO_MONO = -30,
+    SMPCONV_ERR_NO_FACT = -31,
+    SMPCONV_ERR_FACT_DATA = -32,
+    SMPCONV_ERR_CANCEL = -33,
+    SMPCONV_ERR_FACT_MISMATCH = -34
+};
+
+/* Conversion flags. */
+enum {
+    SMPCONV_CHANNEL_MODE_MASK = 0x03, /* stereo->mono: 0 mix, 1 left, 2 right;
+                                         mono->stereo: 0 both, 1 left only, 2 right only */
+    SMPCONV_WIDEN_SIGN_ONLY = 0x04,   /* widen 8-bit by sign extension, not into the high byte */
+    SMPCONV_ODD_BYTE_OFFSET = 0x08,   /* raw source: skip the first byte */
+    SMPCONV_ADPCM_NO_FACT = 0x20      /* accept a Microsoft ADPCM WAVE without "fact" */
+};
+
+#define SMPCONV_BLOCK_SIZE 32768
+
+/* General */
+ORVEL_API uint16_t QSSMPCNVDLLVERSION(void);
+ORVEL_API int16_t QSGETSMPCNVSTRING(int16_t id, char *buffer, int16_t size);
+ORVEL_API int16_t QSGETSAMPLETYPE(const char *fileName, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSGETSAMPLETYPEFD(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t LIBMAIN(void);
+ORVEL_API int16_t WEP(int16_t exitType);
+
+/* Header readers: each seeks to 0 itself and leaves the handle at the first data byte. */
+ORVEL_API int16_t QSREADRAWINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADQSRINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADNEXTINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADSOUNDERINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADSNDTOOLINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADWAVEINFO(int fd, SAMPLEFILEINFO *info, uint16_t reserved, uint16_t flags);
+ORVEL_API int16_t QSREADVOCINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADSVXINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADMACINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADV8INFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADVOXINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADSMPVISIONINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADADLIBSMPINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADATARIDIGINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADORVELINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSREADAIFFINFO(int fd, SAMPLEFILEINFO *info);
+
+/* Header writers: each writes at the handle's position the header for the described data. */
+ORVEL_API int16_t QSWRITEQSRINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSWRITESOUNDERINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSWRITESNDTOOLINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSWRITEWAVEINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSWRITEVOCINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSWRITESVXINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSWRITEV8INFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSWRITESMPVISIONINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSWRITEADLIBSMPINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSWRITEATARIDIGINFO(int fd, SAMPLEFILEINFO *info);
+ORVEL_API int16_t QSWRITEAIFFINFO(int fd, SAMPLEFILEINFO *info);
+
+/* Conversion */
+ORVEL_API int16_t QSCONVERTSAMPLEFILE(const char *sourceName, SAMPLEFILEINFO *source,
+                                      const char *destName, SAMPLEFILEINFO *dest,
+                                      uint16_t reserved, uint16_t flags);
+ORVEL_API int16_t QSCONVERTSAMPLEFD(int sourceFd, SAMPLEFILEINFO *source, int destFd,
+                                    SAMPLEFILEINFO *dest, uint16_t reserved, uint16_t flags);
+ORVEL_API int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd,
+                                    SAMPLEFILEINFO *dest, uint16_t reserved, uint16_t flags,
+                                    int16_t lengthGiven, uint32_t *bytesWritten);
+ORVEL_API int32_t QSREADDATABLOCK(int fd, SAMPLEFILEINFO *info, int32_t count, void *buffer);
+
+/* Block converters: in place on a SMPCONV_BLOCK_SIZE buffer; return the new byte count. */
+ORVEL_API int32_t BLOCKTO8BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer);
+ORVEL_API int32_t BLOCKTO16BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer, uint16_t flags);
+ORVEL_API int32_t BLOCKFROM8BIT(SAMPLEFILEINFO *dest, int32_t count, void *buffer);
+ORVEL_API int32_t BLOCKFROM16BIT(SAMPLEFILEINFO *dest, int32_t count, void *buffer);
+
+/* Channel converters: in place; mode as the conversion flags' channel mode. */
+ORVEL_API int32_t STEREOTOMONO8BIT(void *buffer, int32_t count, uint16_t mode);
+ORVEL_API int32_t STEREOTOMONO16BIT(void *buffer, int32_t count, uint16_t mode);
+ORVEL_API int32_t MONOTOSTEREO8BIT(void *buffer, int32_t count, uint16_t mode);
+ORVEL_API int32_t MONOTOSTEREO16BIT(void *buffer, int32_t count, uint16_t mode);
+
+ORVEL_END_DECLS
+
+#endif
