@@ -1,0 +1,250 @@
+/*
+ * ORVELLIB: the support library shared by the editor and the effect modules.
+ *
+ * - the temporary-file sample store: naming, growing, opening gaps, cutting, pasting and mixing
+ *   through the clipboard file, with one 32768-byte buffer per document;
+ * - the undo journal: one level of undo per document, kept in the document's undo file;
+ * - progress and messages: the progress contract of every block operation, the modal progress
+ *   dialog, the message catalogue 5000..5074;
+ * - the sample modification engine: point operations, byte tables, channel conversions.
+ *
+ * No file stays open between calls: every operation reopens the files it needs by name and closes
+ * them before it returns. Results are the system's signed codes; no exception leaves a call.
+ */
+#ifndef ORVEL_ORVELLIB_H
+#define ORVEL_ORVELLIB_H
+
+#include <stdint.h>
+
+#include "orvel_export.h"
+#include "sample_document.h"
+
+ORVEL_BEGIN_DECLS
+
+/* ---- Progress contract ---------------------------------------------------------------------- */
+
+/* Called by every block operation: op 0 once before the transfer with the number of
+ * buffer-sized blocks, op 1 before each block with the bytes still to move. Returning 0 cancels:
+ * the operation stops where it is and returns ORVEL_CANCELLED without a message. May be null. */
+typedef int16_t (*ProgressCallback)(int16_t op, int32_t value);
+
+enum {
+    ORVEL_PROGRESS_START = 0,
+    ORVEL_PROGRESS_BLOCK = 1
+};
+
+/* The operation a progress dialog runs; called once with the record's param. */
+typedef void (*ProgressStartProc)(void *param);
+
+/* Owned by the caller (usually a static record of the editor or a module). */
+typedef struct ProgressRecord {
+    const char *title;           /* caption of the dialog, the operation's name */
+    const char *line1;           /* first status line, e.g. "Working..." */
+    const char *line2;           /* second status line */
+    ProgressStartProc startProc; /* the operation */
+    int16_t range;               /* steps of the percentage bar; -1 hides the bar */
+    int16_t position;            /* current step */
+    uintptr_t dialog;            /* the dialog window while it runs */
+    int16_t state;               /* 0 when the dialog starts and ends */
+    void *param;                 /* argument of startProc (the editor passes the record itself) */
+    int16_t noDialog;            /* set: run without any window; every progress call is a no-op */
+} ProgressRecord;
+
+/* PROGRESSUPDATE flags */
+enum {
+    ORVEL_PROGRESS_RANGE = 1,
+    ORVEL_PROGRESS_POSITION = 2,
+    ORVEL_PROGRESS_LINE1 = 4,
+    ORVEL_PROGRESS_LINE2 = 8
+};
+
+/* ---- Store result codes --------------------------------------------------------------------- */
+
+enum {
+    ORVEL_OK = 0,
+    ORVEL_ERR_DATA_WRITE = -1,  /* a write to the data file fell short (5060) */
+    ORVEL_ERR_DATA_READ = -2,   /* a read from the data file fell short (5061) */
+    ORVEL_ERR_CLIP_WRITE = -3,  /* a write to the clipboard file failed (5054) */
+    ORVEL_ERR_CLIP_READ = -4,   /* a read from the clipboard or source file failed (5057) */
+    ORVEL_ERR_DATA_OPEN = -5,   /* the data file could not be reopened (5034) */
+    ORVEL_ERR_CLIP_OPEN = -6,   /* the clipboard or source file could not be opened (5059) */
+    ORVEL_CANCELLED = -20
+};
+
+/* Modes of CUTFROMTMPFILE */
+enum {
+    ORVEL_CUT = 0,
+    ORVEL_COPY = 1,
+    ORVEL_DELETE = 2,
+    ORVEL_CROP = 3,
+    ORVEL_COPY_LEFT = 4,
+    ORVEL_COPY_RIGHT = 5
+};
+
+/* Modes of WRITECUTFILETOTMPFILE */
+enum {
+    ORVEL_PASTE = 0,
+    ORVEL_MIX = 1,
+    ORVEL_REPLACE = 2,
+    ORVEL_FADE_IN = 3,  /* cross fade, the clip rising */
+    ORVEL_FADE_OUT = 4, /* cross fade, the clip falling */
+    ORVEL_ENVELOPE = 5
+};
+
+/* Conversions of WRITECUTFILETOTMPFILE, applied to each block of clip data */
+enum {
+    ORVEL_CONV_NONE = 0,
+    ORVEL_CONV_MONO_TO_BOTH = 1,
+    ORVEL_CONV_MONO_TO_LEFT = 2,
+    ORVEL_CONV_MONO_TO_RIGHT = 3,
+    ORVEL_CONV_STEREO_TO_AVERAGE = 4,
+    ORVEL_CONV_STEREO_TO_LEFT = 5,
+    ORVEL_CONV_STEREO_TO_RIGHT = 6,
+    ORVEL_CONV_ZERO_RIGHT = 7,
+    ORVEL_CONV_ZERO_LEFT = 8
+};
+
+/* Undo entry types */
+enum {
+    ORVEL_UNDO_START = 1,
+    ORVEL_UNDO_OVERWRITTEN = 2,
+    ORVEL_UNDO_REMOVED = 3,
+    ORVEL_UNDO_ADDED = 4,
+    ORVEL_UNDO_LENGTH = 5
+};
+
+/* The 10-byte undo entry header (type, position, count), as the caller passes it. In the undo
+ * file it is stored little-endian and packed; this struct is only the in-memory argument. */
+typedef struct UndoEntry {
+    uint16_t type;
+    uint32_t position; /* words for types 2 and 3, frames for type 4 */
+    uint32_t count;
+} UndoEntry;
+
+/* SAMPLEMODIFY operations */
+enum {
+    ORVEL_MOD_XOR = 1,
+    ORVEL_MOD_NONE = 2,
+    ORVEL_MOD_GAIN = 3,
+    ORVEL_MOD_SIGN = 4,
+    ORVEL_MOD_OFFSET = 5,
+    ORVEL_MOD_SILENCE = 6,
+    ORVEL_MOD_NONE2 = 7,
+    ORVEL_MOD_INVERT = 8,
+    ORVEL_MOD_CLIP = 9
+};
+
+/* ---- Message catalogue ---------------------------------------------------------------------- */
+
+enum {
+    ORVEL_MSG_LOW_MEMORY = 5000,
+    ORVEL_MSG_NO_CLIP_DATA = 5001,
+    ORVEL_MSG_CACHE_MEMORY = 5007,
+    ORVEL_MSG_TEMP_OPEN = 5034,
+    ORVEL_MSG_CHANNELS_DIFFER = 5035,
+    ORVEL_MSG_BITS_DIFFER = 5036,
+    ORVEL_MSG_MIX_MEMORY = 5037,
+    ORVEL_MSG_TEMP_CREATE = 5039,
+    ORVEL_MSG_UNDO_CREATE = 5040,
+    ORVEL_MSG_CLIP_WRITE = 5054,
+    ORVEL_MSG_CLIP_READ = 5057,
+    ORVEL_MSG_CLIP_OPEN = 5059,
+    ORVEL_MSG_DATA_WRITE = 5060,
+    ORVEL_MSG_DATA_READ = 5061,
+    ORVEL_MSG_FILE_UNKNOWN = 5062,
+    /* the text of CHECKUNDOSIZE's question, kept outside the numbered range */
+    ORVEL_MSG_UNDO_TOO_BIG = 5100
+};
+
+/* Message box styles and buttons used by the library */
+enum {
+    ORVEL_MB_OK = 0,
+    ORVEL_MB_OKCANCEL = 1,
+    ORVEL_MB_YESNOCANCEL = 3,
+    ORVEL_MB_YESNO = 4,
+    ORVEL_MB_ICONSTOP = 16,
+    ORVEL_MB_ICONQUESTION = 32,
+    ORVEL_MB_ICONINFORMATION = 64,
+    ORVEL_IDOK = 1,
+    ORVEL_IDCANCEL = 2,
+    ORVEL_IDYES = 6,
+    ORVEL_IDNO = 7
+};
+
+/* Private messages the library posts to the frame window */
+enum {
+    ORVEL_WM_UNDO_CHANGED = 0x1400, /* wParam = the Undo item's menu flags */
+    ORVEL_WM_CLIP_WRITTEN = 0x1401, /* wParam 1 */
+    ORVEL_WM_PROGRESS_START = 0x3333,
+    ORVEL_WM_PROGRESS_UPDATE = 0x3334
+};
+
+/* ---- Temporary-file sample store ------------------------------------------------------------ */
+
+ORVEL_API int16_t MAKETMPNAMES(uintptr_t instance, SampleDocument *doc, const char *section);
+ORVEL_API int16_t CLEANUPFILES(uintptr_t window, SampleDocument *doc, const char *frameClass,
+                               int16_t force);
+ORVEL_API int16_t ADDBLANKSTOTMPFILE(SampleDocument *doc, int32_t count, ProgressCallback callback);
+ORVEL_API int16_t GROWFILE(SampleDocument *doc, int fd, int32_t length, ProgressCallback callback);
+ORVEL_API int16_t INSERTSPACEINTMPFILE(SampleDocument *doc, int32_t position, int32_t count,
+                                       ProgressCallback callback);
+ORVEL_API int16_t CUTFROMTMPFILE(SampleDocument *doc, int32_t start, int32_t end, int16_t mode,
+                                 ProgressCallback callback);
+/* sourceHeader: the ORVEL_CLIP_HEADER_SIZE-byte image of the source document (drag between
+ * windows), used with sourceName; both null to take the clipboard file. */
+ORVEL_API int16_t WRITECUTFILETOTMPFILE(const char *sourceName, const uint8_t *sourceHeader,
+                                        SampleDocument *doc, int32_t position, int32_t maxLength,
+                                        int16_t mode, int16_t conversion, uint32_t *rate,
+                                        ProgressCallback callback);
+
+/* Single samples through the document's cache; index is a frame for stereo, a word for mono. */
+ORVEL_API int16_t ReadSampleWord(SampleDocument *doc, int32_t index, int16_t channel, int16_t force);
+ORVEL_API void WriteSampleWord(SampleDocument *doc, int32_t index, int16_t channel, int16_t value);
+ORVEL_API void FlushSampleCache(SampleDocument *doc);
+
+/* The 1510-byte image of a document record, as the clipboard file and the working-file header
+ * hold it (little-endian, fixed offsets: rate at 18, channels 22, bitsPerSample 24, storedBits 26,
+ * sampleWords 28, frames 32, selChannel 42, selStart 52). Read fills only the fields the image
+ * carries meaning for; handles and pointers are never stored. */
+ORVEL_API void orvelClipHeaderWrite(const SampleDocument *doc, uint8_t image[ORVEL_CLIP_HEADER_SIZE]);
+ORVEL_API void orvelClipHeaderRead(const uint8_t image[ORVEL_CLIP_HEADER_SIZE], SampleDocument *doc);
+
+/* ---- Undo journal --------------------------------------------------------------------------- */
+
+ORVEL_API int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entry, int32_t sourcePosition,
+                                   ProgressCallback callback);
+ORVEL_API int16_t DOUNDO(SampleDocument *doc, ProgressCallback callback);
+ORVEL_API int16_t SETUNDOTEXT(SampleDocument *doc, const char *text, uint16_t menuFlags);
+ORVEL_API int16_t CHECKUNDOSIZE(SampleDocument *doc, int32_t words);
+
+/* ---- Progress and messages ------------------------------------------------------------------ */
+
+ORVEL_API int16_t PROGRESSINIT(uintptr_t owner, ProgressRecord *record);
+ORVEL_API void PROGRESSUPDATE(ProgressRecord *record, uint16_t flags);
+ORVEL_API int16_t PROGRESSYIELD(ProgressRecord *record);
+ORVEL_API void PROGRESSEND(ProgressRecord *record);
+/* instance 0 = the library's own catalogue; another instance's texts come from the table it
+ * registered with ORVELREGISTERSTRINGS. */
+ORVEL_API int16_t ORVELMESSAGEBOX(uintptr_t instance, uintptr_t owner, uint16_t id, uint16_t style);
+ORVEL_API int16_t SHOWLOWMEMORY(uintptr_t instance, uint16_t id);
+ORVEL_API int16_t CHECKONLYORVEL(uintptr_t window, const char *className);
+ORVEL_API uint16_t QSOVSUPPDLLVERSION(void);
+
+/* A program's string table, looked up by id; returns null when the id has no text. */
+typedef const char *(*OrvelStringLookup)(uint16_t id);
+ORVEL_API void ORVELREGISTERSTRINGS(uintptr_t instance, OrvelStringLookup lookup);
+/* The text of one of the library's own messages, "" when the id has none. */
+ORVEL_API const char *orvelCatalogueText(uint16_t id);
+
+/* ---- Sample modification engine ------------------------------------------------------------- */
+
+ORVEL_API int16_t SAMPLEMODIFY(SampleDocument *doc, int16_t operation, int32_t start, int32_t count,
+                               int16_t channel, int16_t value1, int32_t value2, ProgressCallback callback);
+ORVEL_API void TABLEMODIFY(const uint8_t *table, uint8_t *data, uint16_t count);
+ORVEL_API void TABLEMODIFYCHANNEL(const uint8_t *table, uint8_t *data, uint16_t count);
+ORVEL_API int16_t STEREOTOMONOCONVERT(SampleDocument *doc, int16_t choice);
+ORVEL_API int16_t MONOTOSTEREOCONVERT(SampleDocument *doc, int16_t choice);
+
+ORVEL_END_DECLS
+
+#endif
