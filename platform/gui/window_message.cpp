@@ -15,13 +15,30 @@ LResult sendMessage(QWidget *target, uint32_t msg, WParam wParam, LParam lParam)
     return handler ? handler->message(msg, wParam, lParam) : 0;
 }
 
+namespace {
+PostedMessageFilter &postedFilter() {
+    static PostedMessageFilter filter;
+    return filter;
+}
+} // namespace
+
+PostedMessageFilter setPostedMessageFilter(PostedMessageFilter filter) {
+    std::swap(postedFilter(), filter);
+    return filter;
+}
+
 bool postMessage(QWidget *target, uint32_t msg, WParam wParam, LParam lParam) {
     if (!target)
         return false;
     // A queued call with the target as context: Qt posts it to the target's thread and discards
     // it when the target is destroyed before it runs, so audio threads can post freely.
     QMetaObject::invokeMethod(
-        target, [target, msg, wParam, lParam] { sendMessage(target, msg, wParam, lParam); },
+        target,
+        [target, msg, wParam, lParam] {
+            if (const auto &filter = postedFilter(); filter && filter(target, msg, wParam, lParam))
+                return;
+            sendMessage(target, msg, wParam, lParam);
+        },
         Qt::QueuedConnection);
     return true;
 }

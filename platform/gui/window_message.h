@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 #include "orvel_export.h"
 
@@ -44,6 +45,12 @@ ORVEL_EXPORT bool postMessage(QWidget *target, uint32_t msg, WParam wParam = 0, 
 ORVEL_EXPORT bool postCommand(QWidget *target, uint16_t id, uint16_t notifyCode = 0, QWidget *control = nullptr);
 // WM_COMMAND, sent.
 ORVEL_EXPORT LResult sendCommand(QWidget *target, uint16_t id, uint16_t notifyCode = 0, QWidget *control = nullptr);
+
+// While set, a posted message passes the filter when it is delivered; true drops it. A modal
+// operation uses it to refuse commands to other windows. Set and called on the GUI thread only;
+// returns the filter it replaces.
+using PostedMessageFilter = std::function<bool(QWidget *target, uint32_t msg, WParam wParam, LParam lParam)>;
+ORVEL_EXPORT PostedMessageFilter setPostedMessageFilter(PostedMessageFilter filter);
 
 // A pointer-sized handle for a widget in shared records, and back.
 inline uintptr_t windowHandle(QWidget *w) { return reinterpret_cast<uintptr_t>(w); }

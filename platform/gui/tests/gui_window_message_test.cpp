@@ -72,6 +72,24 @@ TEST(WindowMessage, CommandPacksIdNotifyAndControl) {
     EXPECT_EQ(parent.got[1].l, 0);
 }
 
+TEST(WindowMessage, FilterDropsPostedMessagesWhileSet) {
+    Recorder a, b;
+    auto previous = setPostedMessageFilter([&](QWidget *target, uint32_t msg, WParam, LParam) {
+        return target != &a && msg == WM_COMMAND;
+    });
+    postCommand(&a, 1);
+    postCommand(&b, 2);
+    postMessage(&b, WM_USER + 5);
+    QCoreApplication::processEvents();
+    setPostedMessageFilter(previous);
+    postCommand(&b, 3);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(a.got.size(), 1u);
+    ASSERT_EQ(b.got.size(), 2u);
+    EXPECT_EQ(b.got[0].msg, WM_USER + 5);
+    EXPECT_EQ(b.got[1].w, WParam(3));
+}
+
 QWidget *makeRecorder(QWidget *parent, uint32_t style, int id, const QString &text) {
     auto *w = new Recorder(parent);
     w->setWindowTitle(text);
