@@ -1,7 +1,13 @@
 // The sample codecs: mu-law decode, Dialogic, Yamaha and Microsoft ADPCM decode and encode, and
 // the three Creative Labs VOC unpackers. Integer arithmetic only; 4-bit codecs put the first
-// sample of a byte in its high nibble. Decoders and encoders may work in place where the output
-// never overtakes the input (the engine moves expanding input to the buffer's upper part first).
+// sample of a byte in its high nibble. The ADPCM codecs allocate no memory.
+//
+// Working in place on the engine's block buffer: every decoder reads a byte before it stores the
+// samples made from it and never stores more than 4 output bytes per input byte read, so a
+// decoder may write to the start of a buffer whose input lies 3 x its byte count above that start
+// (or further). The Dialogic and Yamaha encoders store byte i after reading samples 2i and 2i + 1,
+// so they may encode onto their own input. The Microsoft ADPCM encoder needs an output buffer
+// apart from its input.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +21,7 @@ inline int16_t mulawDecode(uint8_t code) { return kMulawTable[code]; }
 
 // ---- Dialogic (OKI) ADPCM: 12-bit predictor, 49-step table
 struct DialogicState {
-    int32_t predictor = 0; // the decoder keeps it in -2048..2047; the encoder does not limit it
+    int32_t predictor = 0; // -2048..2047, in the encoder as in the decoder
     int32_t index = 0;     // 0..48
 };
 // The library-wide state, reset at the start of every conversion from or to Dialogic ADPCM.
@@ -42,6 +48,9 @@ void yamahaDecode(YamahaState &s, const uint8_t *in, std::size_t bytes, int16_t 
 std::size_t yamahaEncode(YamahaState &s, const int16_t *in, std::size_t samples, uint8_t *out);
 
 // ---- Microsoft ADPCM
+// Channels the block codec handles (headers and state are kept on the stack); more produce nothing.
+constexpr std::size_t kMsAdpcmMaxChannels = 8;
+
 struct MsAdpcmFormat {
     uint16_t channels = 1;
     uint32_t sampleRate = 0;
@@ -58,14 +67,20 @@ MsAdpcmFormat msAdpcmWriterFormat(uint16_t channels, uint32_t sampleRate);
 MsAdpcmFormat &msAdpcmDecodeFormat();
 MsAdpcmFormat &msAdpcmEncodeFormat();
 // Decodes whole and trailing partial blocks from in; returns the number of 16-bit samples
-// written to out (interleaved). A block whose predictor index is not below numCoef ends decoding.
+// written to out (interleaved), at most 2 x bytes. A block whose predictor index is not below
+// numCoef ends decoding; so do fewer bytes left than one block header. A block cut short gives
+// the whole frames its codes carry.
 std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t bytes, int16_t *out);
 // Encodes frames (at least 2, at most samplesPerBlock) of interleaved samples into one block;
-// returns its size in bytes: 7 x channels + (frames - 2) x channels / 2.
+// returns its size in bytes: 7 x channels + (frames - 2) x channels / 2. An odd number of codes
+// (mono, odd frames - 2) leaves the last frame out, as that size does.
 std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::size_t frames, uint8_t *out);
 // Encodes frames in as many blocks as needed (a last block may be shorter; a single trailing
-// frame is dropped, as the block layout cannot carry it); returns the bytes written.
+// frame is dropped, as the block layout cannot carry it); returns the bytes written. Whole blocks
+// take blockAlign bytes; a block never holds more frames than blockAlign can carry.
 std::size_t msAdpcmEncode(const MsAdpcmFormat &f, const int16_t *in, std::size_t frames, uint8_t *out);
+// The bytes msAdpcmEncode writes for frames, for the data size a header announces.
+std::size_t msAdpcmEncodedBytes(const MsAdpcmFormat &f, std::size_t frames);
 
 // ---- Creative Labs VOC ADPCM unpacking (packs 1, 2, 3) to 8-bit unsigned
 struct VocUnpackState {

@@ -1,0 +1,246 @@
+// Microsoft ADPCM in the standard WAVE block layout: per block a header of predictor indices,
+// deltas, sample 1 and sample 2 for every channel, then 4-bit codes, high nibble first, with the
+// channels interleaved.
+#include "codecs.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "endian.h"
+
+namespace smpconv {
+namespace {
+
+constexpr int32_t kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
+                                     768, 614, 512, 409, 307, 230, 230, 230};
+// A damaged stream of extreme codes would otherwise grow the delta past 32 bits.
+constexpr int32_t kMaxDelta = INT32_MAX / 768;
+
+MsAdpcmFormat gDecodeFormat;
+MsAdpcmFormat gEncodeFormat;
+
+struct Channel {
+    int32_t coef1 = 0;
+    int32_t coef2 = 0;
+    int32_t delta = 16;
+    int32_t sample1 = 0; // newer
+    int32_t sample2 = 0; // older
+};
+
+inline int32_t predict(const Channel &c) {
+    // Coefficients from a file may be any 16-bit values: sum in 64 bits, the result fits 32.
+    return static_cast<int32_t>((int64_t{c.sample1} * c.coef1 + int64_t{c.sample2} * c.coef2) >> 8);
+}
+
+// Reconstructs the sample of code n (-8..7) and moves the channel on; the decoder's step.
+inline int32_t advance(Channel &c, int32_t prediction, int32_t n) {
+    const int32_t v = std::clamp(prediction + n * c.delta, -32768, 32767);
+    c.delta = std::clamp((c.delta * kAdaptation[n & 15]) >> 8, 16, kMaxDelta);
+    c.sample2 = c.sample1;
+    c.sample1 = v;
+    return v;
+}
+
+inline int32_t encodeCode(const Channel &c, int32_t prediction, int32_t sample) {
+    return std::clamp((sample - prediction) / c.delta, -8, 7);
+}
+
+unsigned usableCoefs(const MsAdpcmFormat &f) { return std::min<unsigned>(f.numCoef, 32); }
+
+bool channelsSupported(const MsAdpcmFormat &f) {
+    return f.channels >= 1 && f.channels <= kMsAdpcmMaxChannels;
+}
+
+// Frames per block as the encoder writes them: never more than the block align can carry.
+std::size_t encodeFramesPerBlock(const MsAdpcmFormat &f) {
+    const std::size_t h = f.channels;
+    if (f.blockAlign < 7 * h)
+        return 0;
+    return std::min<std::size_t>(f.samplesPerBlock, 2 + (f.blockAlign - 7 * h) * 2 / h);
+}
+
+// Initial delta of a block: a quarter of the mean error of the first predictions, at least 16.
+// Blocks of fewer than five frames average what they have.
+int32_t initialDelta(const int16_t *in, std::size_t h, std::size_t frames, int32_t coef1, int32_t coef2) {
+    const std::size_t terms = std::min<std::size_t>(frames, 5) - 2;
+    if (terms == 0)
+        return 16;
+    int64_t sum = 0;
+    for (std::size_t t = 0; t < terms; ++t) {
+        const int64_t older = in[t * h], newer = in[(t + 1) * h], actual = in[(t + 2) * h];
+        const int64_t p = (newer * coef1 + older * coef2) >> 8;
+        sum += p > actual ? p - actual : actual - p;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(sum / (4 * static_cast<int64_t>(terms)), 16, 32767));
+}
+
+// Squared reconstruction error of one channel over a block (samples strided by h), giving up
+// once it reaches limit.
+int64_t blockError(Channel c, const int16_t *in, std::size_t h, std::size_t frames, int64_t limit) {
+    int64_t error = 0;
+    for (std::size_t i = 2; i < frames && error < limit; ++i) {
+        const int32_t s = in[i * h];
+        const int32_t p = predict(c);
+        const int64_t diff = advance(c, p, encodeCode(c, p, s)) - s;
+        error += diff * diff / 128;
+    }
+    return error;
+}
+
+} // namespace
+
+const int16_t kMsAdpcmStandardCoef[7][2] = {{256, 0},   {512, -256}, {0, 0},      {192, 64},
+                                            {240, 0},   {460, -208}, {392, -232}};
+
+MsAdpcmFormat msAdpcmWriterFormat(uint16_t channels, uint32_t sampleRate) {
+    MsAdpcmFormat f;
+    f.channels = channels;
+    f.sampleRate = sampleRate;
+    const uint64_t perSecond = uint64_t{channels} * sampleRate;
+    f.blockAlign = perSecond >= 44100 ? 1024 : (perSecond >= 22050 ? 512 : 256);
+    const int32_t h = channels ? channels : 1;
+    const int32_t codeBytes = f.blockAlign - 7 * h;
+    f.samplesPerBlock = static_cast<uint16_t>(codeBytes > 0 ? codeBytes * 8 / (4 * h) + 2 : 2);
+    f.numCoef = 7;
+    for (int i = 0; i < 7; ++i) {
+        f.coef[i][0] = kMsAdpcmStandardCoef[i][0];
+        f.coef[i][1] = kMsAdpcmStandardCoef[i][1];
+    }
+    return f;
+}
+
+MsAdpcmFormat &msAdpcmDecodeFormat() { return gDecodeFormat; }
+MsAdpcmFormat &msAdpcmEncodeFormat() { return gEncodeFormat; }
+
+std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t bytes, int16_t *out) {
+    const std::size_t h = f.channels;
+    const std::size_t header = 7 * h;
+    if (!channelsSupported(f) || f.blockAlign < header)
+        return 0;
+    const std::size_t codeFrames = f.samplesPerBlock > 2 ? f.samplesPerBlock - 2 : 0;
+    const unsigned numCoef = usableCoefs(f);
+    std::size_t written = 0;
+    for (std::size_t pos = 0; bytes - pos >= header; pos += f.blockAlign) {
+        const uint8_t *block = in + pos;
+        const std::size_t blockBytes = std::min<std::size_t>(f.blockAlign, bytes - pos);
+        // The whole header is read before anything is stored: out may lie below in.
+        Channel ch[kMsAdpcmMaxChannels];
+        for (std::size_t c = 0; c < h; ++c) {
+            const unsigned index = block[c];
+            if (index >= numCoef)
+                return written;
+            ch[c].coef1 = f.coef[index][0];
+            ch[c].coef2 = f.coef[index][1];
+            ch[c].delta = static_cast<int16_t>(orvel::getLE16(block + h + 2 * c));
+            ch[c].sample1 = static_cast<int16_t>(orvel::getLE16(block + 3 * h + 2 * c));
+            ch[c].sample2 = static_cast<int16_t>(orvel::getLE16(block + 5 * h + 2 * c));
+        }
+        for (std::size_t c = 0; c < h; ++c)
+            out[written + c] = static_cast<int16_t>(ch[c].sample2);
+        for (std::size_t c = 0; c < h; ++c)
+            out[written + h + c] = static_cast<int16_t>(ch[c].sample1);
+        written += 2 * h;
+
+        // Whole frames only, as far as the block's codes go.
+        const uint8_t *codes = block + header;
+        const std::size_t count = std::min(codeFrames, (blockBytes - header) * 2 / h) * h;
+        unsigned byte = 0;
+        std::size_t c = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            unsigned nibble;
+            if ((i & 1) == 0) {
+                byte = codes[i >> 1];
+                nibble = byte >> 4;
+            } else {
+                nibble = byte & 15;
+            }
+            const int32_t n = static_cast<int32_t>(nibble ^ 8) - 8;
+            out[written++] = static_cast<int16_t>(advance(ch[c], predict(ch[c]), n));
+            if (++c == h)
+                c = 0;
+        }
+        if (blockBytes < f.blockAlign)
+            break;
+    }
+    return written;
+}
+
+std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::size_t frames, uint8_t *out) {
+    const std::size_t h = f.channels;
+    const unsigned numCoef = usableCoefs(f);
+    if (!channelsSupported(f) || frames < 2 || numCoef == 0)
+        return 0;
+
+    // Per channel, the coefficient pair that reconstructs this block best (the lowest on ties).
+    Channel ch[kMsAdpcmMaxChannels];
+    for (std::size_t c = 0; c < h; ++c) {
+        int64_t best = INT64_MAX;
+        for (unsigned k = 0; k < numCoef; ++k) {
+            Channel trial;
+            trial.coef1 = f.coef[k][0];
+            trial.coef2 = f.coef[k][1];
+            trial.delta = initialDelta(in + c, h, frames, trial.coef1, trial.coef2);
+            trial.sample2 = in[c];
+            trial.sample1 = in[h + c];
+            const int64_t error = blockError(trial, in + c, h, frames, best);
+            if (error < best) {
+                best = error;
+                ch[c] = trial;
+                out[c] = static_cast<uint8_t>(k);
+            }
+        }
+    }
+    for (std::size_t c = 0; c < h; ++c) {
+        orvel::putLE16(out + h + 2 * c, static_cast<uint16_t>(ch[c].delta));
+        orvel::putLE16(out + 3 * h + 2 * c, static_cast<uint16_t>(ch[c].sample1));
+        orvel::putLE16(out + 5 * h + 2 * c, static_cast<uint16_t>(ch[c].sample2));
+    }
+
+    // Codes in stream order; an odd last code (mono) has no byte of its own and is left out.
+    const std::size_t codeBytes = (frames - 2) * h / 2;
+    uint8_t *codes = out + 7 * h;
+    const int16_t *samples = in + 2 * h;
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < 2 * codeBytes; ++i) {
+        const int32_t p = predict(ch[c]);
+        const int32_t n = encodeCode(ch[c], p, samples[i]);
+        advance(ch[c], p, n);
+        if ((i & 1) == 0)
+            codes[i >> 1] = static_cast<uint8_t>((n & 15) << 4);
+        else
+            codes[i >> 1] |= static_cast<uint8_t>(n & 15);
+        if (++c == h)
+            c = 0;
+    }
+    return 7 * h + codeBytes;
+}
+
+std::size_t msAdpcmEncodedBytes(const MsAdpcmFormat &f, std::size_t frames) {
+    const std::size_t perBlock = encodeFramesPerBlock(f);
+    if (!channelsSupported(f) || perBlock < 2)
+        return 0;
+    const std::size_t rest = frames % perBlock;
+    return frames / perBlock * f.blockAlign + (rest >= 2 ? 7 * f.channels + (rest - 2) * f.channels / 2 : 0);
+}
+
+std::size_t msAdpcmEncode(const MsAdpcmFormat &f, const int16_t *in, std::size_t frames, uint8_t *out) {
+    const std::size_t perBlock = encodeFramesPerBlock(f);
+    if (!channelsSupported(f) || perBlock < 2)
+        return 0;
+    std::size_t written = 0;
+    while (frames >= 2) {
+        const std::size_t n = std::min(frames, perBlock);
+        const std::size_t size = msAdpcmEncodeBlock(f, in, n, out + written);
+        if (size == 0)
+            break;
+        // A whole block fills its block align, whatever the format's frame count left over.
+        const std::size_t stored = n == perBlock ? f.blockAlign : size;
+        std::fill(out + written + size, out + written + stored, uint8_t{0});
+        written += stored;
+        in += n * f.channels;
+        frames -= n;
+    }
+    return written;
+}
+
+} // namespace smpconv
