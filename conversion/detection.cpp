@@ -1,0 +1,28 @@
+// Type detection: the readers of the detectable types are tried in a fixed order, each from the
+// start of the file. A reader that knows the signature but not the encoding says -16, which makes
+// the file "recognised but unsupported".
+#include "file_io.h"
+#include "smpconv_internal.h"
+
+extern "C" {
+
+int16_t QSGETSAMPLETYPEFD(int fd, SAMPLEFILEINFO *info) {
+    if (!info) return -1;
+    for (uint16_t type : smpconv::kDetectionOrder) {
+        const smpconv::TypeEntry *e = smpconv::typeEntry(type);
+        int16_t r = type == SMP_TYPE_WAVE ? QSREADWAVEINFO(fd, info, 0, SMPCONV_ADPCM_NO_FACT)
+                                          : e->reader(fd, info);
+        if (r == SMPCONV_OK) return 0;
+        if (r == SMPCONV_ERR_UNKNOWN_TYPE) return 1;
+    }
+    return -1;
+}
+
+int16_t QSGETSAMPLETYPE(const char *fileName, SAMPLEFILEINFO *info) {
+    if (!fileName) return -1;
+    orvel::FileHandle file = orvel::FileHandle::open(fileName, orvel::OpenMode::Read);
+    if (!file) return -1;
+    return QSGETSAMPLETYPEFD(file.get(), info);
+}
+
+} // extern "C"

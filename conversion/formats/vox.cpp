@@ -1,0 +1,21 @@
+// Dialogic VOX: headerless 4-bit Dialogic ADPCM. Rate and channels are the caller's.
+#include "file_io.h"
+#include "smpconv_internal.h"
+
+extern "C" {
+
+int16_t QSREADVOXINFO(int fd, SAMPLEFILEINFO *info) {
+    if (!info) return SMPCONV_OK;
+    const long long size = orvel::fileSize(fd);
+    const uint64_t stored = size < 0 ? 0 : static_cast<uint64_t>(size);
+    info->dwStoredLength = stored > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(stored);
+    info->dwDataLength = stored * 4 > 0xFFFFFFFFu ? 0xFFFFFFFCu : static_cast<uint32_t>(stored * 4);
+    info->wFileType = SMP_TYPE_VOX;
+    info->wDataFormat = SMP_FMT_DIALOGIC_ADPCM;
+    info->wBitsPerSample = 16;
+    info->wStoredBits = 4;
+    orvel::fileSeek(fd, 0);
+    return SMPCONV_OK;
+}
+
+} // extern "C"
