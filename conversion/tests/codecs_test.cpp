@@ -52,68 +52,52 @@ TEST(Mulaw, ExpandsLikeTheCommonSixteenBitTable) {
 // ---- Dialogic and Yamaha: exact decoding from the reset state
 
 struct NibbleCase {
+    const char *what;
     std::vector<uint8_t> codes;
-    std::vector<int16_t> samples;
-    int32_t finalAdaptation; // Dialogic: step index; Yamaha: step
+    std::vector<int16_t> lastSamples; // the final samples decoded
+    int32_t finalAdaptation;          // Dialogic: step index; Yamaha: step
 };
 
-TEST(DialogicAdpcm, DecodesFromResetExactly) {
-    const NibbleCase cases[] = {
-        {{0x7}, {480}, 8},                  // +7 at step 16: 2 + 4 + 8 + 16 = 30
-        {{0x7, 0x7}, {480, 1488}, 16},      // step 34: 4 + 8 + 17 + 34 = 63
-        {{0x0}, {32}, 0},                   // the index does not go below 0
-        {{0x8, 0xC}, {-32, -320}, 2},       // -2, then -(2 + 16) with the index back up
-        {{0x4, 0x3}, {288, 528}, 1},       // 18, then 2 + 4 + 9 at step 19
-    };
+std::vector<uint8_t> repeated(std::initializer_list<std::pair<uint8_t, int>> runs) {
+    std::vector<uint8_t> codes;
+    for (auto [code, count] : runs)
+        codes.insert(codes.end(), count, code);
+    return codes;
+}
+
+template <typename State, int16_t (*Decode)(State &, uint8_t), int32_t State::*Adaptation>
+void expectDecodesFromReset(const std::vector<NibbleCase> &cases) {
     for (const NibbleCase &c : cases) {
-        DialogicState s;
+        State s;
         std::vector<int16_t> out;
         for (uint8_t code : c.codes)
-            out.push_back(dialogicDecodeNibble(s, code));
-        EXPECT_EQ(out, c.samples) << "first code " << int(c.codes[0]);
-        EXPECT_EQ(s.index, c.finalAdaptation) << "first code " << int(c.codes[0]);
+            out.push_back(Decode(s, code));
+        EXPECT_EQ(std::vector<int16_t>(out.end() - c.lastSamples.size(), out.end()), c.lastSamples) << c.what;
+        EXPECT_EQ(s.*Adaptation, c.finalAdaptation) << c.what;
     }
 }
 
-TEST(DialogicAdpcm, RunsOfExtremeCodesSaturateAtTwelveBits) {
-    DialogicState s;
-    int16_t last = 0;
-    for (int i = 0; i < 40; ++i)
-        last = dialogicDecodeNibble(s, 0x7);
-    EXPECT_EQ(last, 32752);
-    EXPECT_EQ(s.index, 48);
-    for (int i = 0; i < 40; ++i)
-        last = dialogicDecodeNibble(s, 0xF);
-    EXPECT_EQ(last, -32768);
+TEST(DialogicAdpcm, DecodesFromResetExactly) {
+    expectDecodesFromReset<DialogicState, dialogicDecodeNibble, &DialogicState::index>({
+        {"+7 at step 16: 2 + 4 + 8 + 16", {0x7}, {480}, 8},
+        {"then step 34: 4 + 8 + 17 + 34", {0x7, 0x7}, {480, 1488}, 16},
+        {"the index stays at 0", {0x0}, {32}, 0},
+        {"-2, then -(2 + 16)", {0x8, 0xC}, {-32, -320}, 2},
+        {"18, then 2 + 4 + 9 at step 19", {0x4, 0x3}, {288, 528}, 1},
+        {"a run of +7 saturates at 12 bits", repeated({{0x7, 40}}), {32752}, 48},
+        {"and a run of -7 at the bottom", repeated({{0x7, 40}, {0xF, 40}}), {-32768}, 48},
+    });
 }
 
 TEST(YamahaAdpcm, DecodesFromResetExactly) {
-    const NibbleCase cases[] = {
-        {{0x7, 0x7}, {0, 236}, 304},  // the first code only lifts the step to 127
-        {{0x0, 0xF}, {0, -236}, 304},
-        {{0x0, 0x0}, {0, 15}, 127},   // 127 x 230 / 256 stays at the floor
-        {{0x0, 0x4, 0x2}, {0, 142, 237}, 136}, // steps 127, 152, 136
-    };
-    for (const NibbleCase &c : cases) {
-        YamahaState s;
-        std::vector<int16_t> out;
-        for (uint8_t code : c.codes)
-            out.push_back(yamahaDecodeNibble(s, code));
-        EXPECT_EQ(out, c.samples) << "codes " << c.codes.size();
-        EXPECT_EQ(s.step, c.finalAdaptation) << "codes " << c.codes.size();
-    }
-}
-
-TEST(YamahaAdpcm, RunsOfExtremeCodesSaturate) {
-    YamahaState s;
-    int16_t last = 0;
-    for (int i = 0; i < 60; ++i)
-        last = yamahaDecodeNibble(s, 0x7);
-    EXPECT_EQ(last, 32767);
-    EXPECT_EQ(s.step, 24576);
-    for (int i = 0; i < 60; ++i)
-        last = yamahaDecodeNibble(s, 0xF);
-    EXPECT_EQ(last, -32768);
+    expectDecodesFromReset<YamahaState, yamahaDecodeNibble, &YamahaState::step>({
+        {"the first code only lifts the step to 127", {0x7, 0x7}, {0, 236}, 304},
+        {"negative", {0x0, 0xF}, {0, -236}, 304},
+        {"127 x 230 / 256 stays at the floor", {0x0, 0x0}, {0, 15}, 127},
+        {"steps 127, 152, 136", {0x0, 0x4, 0x2}, {0, 142, 237}, 136},
+        {"a run of +7 saturates", repeated({{0x7, 60}}), {32767}, 24576},
+        {"and a run of -7 at the bottom", repeated({{0x7, 60}, {0xF, 60}}), {-32768}, 24576},
+    });
 }
 
 TEST(NibbleCodecs, LibraryStatesResetToZero) {
@@ -136,27 +120,24 @@ struct StreamCodec {
     double maxRmsError; // for testSignal() at its default amplitude
 };
 
+template <typename State, std::size_t (*Encode)(State &, const int16_t *, std::size_t, uint8_t *),
+          void (*Decode)(State &, const uint8_t *, std::size_t, int16_t *)>
+StreamCodec fromResetState(const char *name, double maxRmsError) {
+    return {name,
+            [](const int16_t *in, std::size_t n, uint8_t *out) {
+                State s;
+                return Encode(s, in, n, out);
+            },
+            [](const uint8_t *in, std::size_t n, int16_t *out) {
+                State s;
+                Decode(s, in, n, out);
+            },
+            maxRmsError};
+}
+
 const StreamCodec kStreamCodecs[] = {
-    {"Dialogic",
-     [](const int16_t *in, std::size_t n, uint8_t *out) {
-         DialogicState s;
-         return dialogicEncode(s, in, n, out);
-     },
-     [](const uint8_t *in, std::size_t n, int16_t *out) {
-         DialogicState s;
-         dialogicDecode(s, in, n, out);
-     },
-     60},
-    {"Yamaha",
-     [](const int16_t *in, std::size_t n, uint8_t *out) {
-         YamahaState s;
-         return yamahaEncode(s, in, n, out);
-     },
-     [](const uint8_t *in, std::size_t n, int16_t *out) {
-         YamahaState s;
-         yamahaDecode(s, in, n, out);
-     },
-     60},
+    fromResetState<DialogicState, dialogicEncode, dialogicDecode>("Dialogic", 60),
+    fromResetState<YamahaState, yamahaEncode, yamahaDecode>("Yamaha", 60),
 };
 
 void PrintTo(const StreamCodec &codec, std::ostream *os) { *os << codec.name; }
