@@ -1,0 +1,368 @@
+// The conversion engine: reads the source header, completes and checks the destination, writes
+// its header, then streams the data through one block buffer (decode, convert channels, encode,
+// write) and finishes the file as its type needs.
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "codecs/codecs.h"
+#include "file_io.h"
+#include "smpconv_internal.h"
+
+namespace smpconv {
+namespace {
+
+constexpr int32_t kBlock = SMPCONV_BLOCK_SIZE;
+
+// The two block buffers of a conversion. Held as 16-bit words so that the codecs may see them
+// as samples; the 8-bit stages reach them byte by byte.
+struct Buffers {
+    std::unique_ptr<int16_t[]> block;
+    std::unique_ptr<int16_t[]> encoded;
+};
+
+bool allocate(Buffers &b) {
+    try {
+        b.block = std::make_unique<int16_t[]>(kBlock / 2);
+        b.encoded = std::make_unique<int16_t[]>(kBlock / 2);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+bool isAdpcm(uint16_t f) {
+    return f == SMP_FMT_MS_ADPCM || f == SMP_FMT_YAMAHA_ADPCM || f == SMP_FMT_DIALOGIC_ADPCM;
+}
+
+uint32_t frameSize(const SAMPLEFILEINFO &r) { return r.wBitsPerSample / 8u * r.wChannels; }
+
+uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+
+// A length in source units in destination units, by the ratio of the frame sizes.
+uint32_t toDestUnits(uint32_t length, const SAMPLEFILEINFO &src, const SAMPLEFILEINFO &dst) {
+    const uint32_t s = frameSize(src), d = frameSize(dst);
+    return d < s ? length / (s / d) : clamp32(uint64_t{length} * (d / s));
+}
+
+uint32_t toSourceUnits(uint32_t length, const SAMPLEFILEINFO &src, const SAMPLEFILEINFO &dst) {
+    const uint32_t s = frameSize(src), d = frameSize(dst);
+    return d < s ? clamp32(uint64_t{length} * (s / d)) : length / (d / s);
+}
+
+// Formats the decoders take at a width; mu-law decodes to either.
+bool decodable(uint16_t format, uint16_t bits) {
+    switch (format) {
+    case SMP_FMT_8BIT_UNSIGNED:
+    case SMP_FMT_8BIT_SIGNED:
+    case SMP_FMT_VOC_4BIT:
+    case SMP_FMT_VOC_26BIT:
+    case SMP_FMT_VOC_2BIT: return bits == 8;
+    case SMP_FMT_ULAW: return true;
+    case SMP_FMT_16BIT_SIGNED:
+    case SMP_FMT_16BIT_UNSIGNED:
+    case SMP_FMT_MS_ADPCM:
+    case SMP_FMT_YAMAHA_ADPCM:
+    case SMP_FMT_DIALOGIC_ADPCM:
+    case SMP_FMT_16BIT_SIGNED_BE:
+    case SMP_FMT_16BIT_UNSIGNED_BE: return bits == 16;
+    default: return false;
+    }
+}
+
+bool encodable(uint16_t format, uint16_t bits) {
+    if (bits == 8) return format == SMP_FMT_8BIT_UNSIGNED || format == SMP_FMT_8BIT_SIGNED;
+    return bits == 16 && format != SMP_FMT_ULAW && decodable(format, 16);
+}
+
+bool validShape(const SAMPLEFILEINFO &r) {
+    return (r.wChannels == 1 || r.wChannels == 2) && (r.wBitsPerSample == 8 || r.wBitsPerSample == 16);
+}
+
+// Bytes of source data that make whole frames, so that no converter sees half a sample.
+uint32_t sourceUnit(const SAMPLEFILEINFO &src) {
+    switch (src.wDataFormat) {
+    case SMP_FMT_ULAW: return src.wChannels;
+    case SMP_FMT_MS_ADPCM:
+    case SMP_FMT_YAMAHA_ADPCM:
+    case SMP_FMT_DIALOGIC_ADPCM: return 1;
+    default: return std::max<uint32_t>(frameSize(src), 1);
+    }
+}
+
+int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t reserved, uint16_t flags) {
+    const uint16_t type = src->wFileType;
+    const TypeEntry *entry = typeEntry(type);
+    if (!entry) return SMPCONV_ERR_NO_WAVE;
+    const int16_t r = type == SMP_TYPE_WAVE ? QSREADWAVEINFO(fd, src, reserved, flags) : entry->reader(fd, src);
+    if (r < 0) return SMPCONV_ERR_READ;
+    if (type == SMP_TYPE_RAW && (flags & SMPCONV_ODD_BYTE_OFFSET)) {
+        if (src->dwDataLength) --src->dwDataLength;
+        if (src->dwStoredLength) --src->dwStoredLength;
+        if (orvel::fileSeek(fd, 1) < 0) return SMPCONV_ERR_READ;
+    }
+    if (type == SMP_TYPE_VOC) vocResetBlockReader(fd);
+    return SMPCONV_OK;
+}
+
+// The 8-bit mu-law decoder spreads the file's own range over 0..255: find it, then come back.
+int16_t mulawPrescan(int fd, const SAMPLEFILEINFO &src, uint8_t *buffer) {
+    const long long start = orvel::fileTell(fd);
+    if (start < 0) return SMPCONV_ERR_READ;
+    int32_t lo = 0xFFFF, hi = 0;
+    for (uint32_t left = src.dwStoredLength; left > 0;) {
+        const long n = orvel::fileRead(fd, buffer, std::min<uint32_t>(left, kBlock));
+        if (n < 0) return SMPCONV_ERR_READ;
+        if (n == 0) break; // a short file converts what it has, and the data loop says so
+        for (long i = 0; i < n; ++i) {
+            const int32_t v = mulawDecode(buffer[i]) + 0x8000;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        left -= static_cast<uint32_t>(n);
+    }
+    if (lo > hi) lo = hi = 0;
+    setMulawScaling(lo, (hi - lo) / 256 + 1);
+    return orvel::fileSeek(fd, start) < 0 ? SMPCONV_ERR_READ : SMPCONV_OK;
+}
+
+// Writes the data; a short write is -17.
+bool writeAll(int fd, const void *data, uint32_t count) {
+    return count == 0 || orvel::fileWrite(fd, data, count) == static_cast<long>(count);
+}
+
+// Microsoft ADPCM output in whole blocks: frames that do not fill a block wait for the next
+// source block, so only the last block of the file is short, whatever the source block sizes.
+class AdpcmBlocker {
+public:
+    AdpcmBlocker(const MsAdpcmFormat &f, uint8_t *out) : f_(f), out_(out), perBlock_(f.samplesPerBlock) {}
+
+    // Encodes whole blocks of the pending and the new frames; returns the bytes left in out.
+    uint32_t add(const int16_t *samples, std::size_t count) {
+        if (pending_.empty() && perBlock_ > 0) {
+            const std::size_t frames = count / f_.channels;
+            const std::size_t whole = frames - frames % perBlock_;
+            pending_.assign(samples + whole * f_.channels, samples + count);
+            return encode(samples, whole);
+        }
+        pending_.insert(pending_.end(), samples, samples + count);
+        const std::size_t frames = pending_.size() / f_.channels;
+        const std::size_t whole = perBlock_ ? frames - frames % perBlock_ : frames;
+        const uint32_t n = encode(pending_.data(), whole);
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole * f_.channels));
+        return n;
+    }
+
+    // The last, possibly short block.
+    uint32_t finish() {
+        const uint32_t n = encode(pending_.data(), pending_.size() / f_.channels);
+        pending_.clear();
+        return n;
+    }
+
+private:
+    uint32_t encode(const int16_t *samples, std::size_t frames) {
+        return frames ? static_cast<uint32_t>(msAdpcmEncode(f_, samples, frames, out_)) : 0;
+    }
+
+    const MsAdpcmFormat &f_;
+    uint8_t *out_;
+    std::size_t perBlock_;
+    std::vector<int16_t> pending_;
+};
+
+// The data loop. With limitOutput, PCM output stops where the destination header (its length,
+// still in source units) says the data ends, and output that falls a frame or more short of it
+// is a short source.
+int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, uint16_t flags,
+                 bool lengthGiven, bool limitOutput, uint32_t *written, Buffers &buffers) {
+    *written = 0;
+    if (!validShape(*src) || !validShape(*dst)) return SMPCONV_ERR_UNKNOWN_TYPE;
+    auto *buf = reinterpret_cast<uint8_t *>(buffers.block.get());
+    const uint16_t mode = flags & SMPCONV_CHANNEL_MODE_MASK;
+    const uint16_t srcFormat = src->wDataFormat, dstFormat = dst->wDataFormat;
+
+    // Every stage must fit the one buffer: shrink the request by the largest expansion ahead.
+    uint32_t blockSize = kBlock;
+    if (src->wChannels == 1 && dst->wChannels == 2) blockSize /= 2;
+    if (src->wBitsPerSample == 8 && dst->wBitsPerSample == 16) blockSize /= 2;
+    if (isAdpcm(srcFormat)) blockSize /= 4;
+    if (srcFormat == SMP_FMT_ULAW) blockSize /= 2;
+    if (dstFormat == SMP_FMT_MS_ADPCM) {
+        const uint32_t unit = 2u * msAdpcmEncodeFormat().samplesPerBlock;
+        if (unit && unit <= blockSize) blockSize -= blockSize % unit;
+    }
+    if (srcFormat == SMP_FMT_MS_ADPCM) {
+        // A block that straddled two reads would decode as two broken blocks.
+        const uint32_t align = msAdpcmDecodeFormat().blockAlign;
+        if (align == 0 || align > blockSize) return SMPCONV_ERR_UNKNOWN_TYPE;
+        blockSize -= blockSize % align;
+    }
+    blockSize -= blockSize % sourceUnit(*src);
+
+    const bool capped = limitOutput && !isAdpcm(dstFormat);
+    uint32_t room = toDestUnits(dst->dwDataLength, *src, *dst);
+
+    std::unique_ptr<AdpcmBlocker> blocker;
+    if (dstFormat == SMP_FMT_MS_ADPCM)
+        blocker = std::make_unique<AdpcmBlocker>(msAdpcmEncodeFormat(), reinterpret_cast<uint8_t *>(buffers.encoded.get()));
+
+    auto emit = [&](const uint8_t *data, uint32_t n) {
+        if (capped) {
+            n = std::min(n, room);
+            room -= n;
+        }
+        if (!writeAll(dstFd, data, n)) return false;
+        *written += n;
+        return true;
+    };
+
+    uint32_t total = lengthGiven ? dst->dwDataLength : src->dwStoredLength;
+    uint32_t request = std::min(total, blockSize);
+    SMPCONVPROGRESSPROC progress = src->lpfnProgress;
+    if (progress && !progress(0, static_cast<int32_t>(request ? total / request : 1))) return SMPCONV_ERR_CANCEL;
+
+    while (total > 0) {
+        const int32_t delivered = QSREADDATABLOCK(srcFd, src, static_cast<int32_t>(request), buf);
+        if (delivered < 0) return SMPCONV_ERR_READ;
+        if (delivered == 0) break;
+        int32_t n = delivered - delivered % static_cast<int32_t>(sourceUnit(*src));
+        if (dst->wBitsPerSample == 8) {
+            n = BLOCKTO8BIT(src, n, buf);
+            if (src->wChannels == 2 && dst->wChannels == 1) n = STEREOTOMONO8BIT(buf, n, mode);
+            if (src->wChannels == 1 && dst->wChannels == 2) n = MONOTOSTEREO8BIT(buf, n, mode);
+            n = BLOCKFROM8BIT(dst, n, buf);
+        } else {
+            n = BLOCKTO16BIT(src, n, buf, flags);
+            if (src->wChannels == 2 && dst->wChannels == 1) n = STEREOTOMONO16BIT(buf, n, mode);
+            if (src->wChannels == 1 && dst->wChannels == 2) n = MONOTOSTEREO16BIT(buf, n, mode);
+            if (blocker) {
+                n = static_cast<int32_t>(blocker->add(buffers.block.get(), static_cast<std::size_t>(n) / 2));
+                if (!emit(reinterpret_cast<uint8_t *>(buffers.encoded.get()), static_cast<uint32_t>(n)))
+                    return SMPCONV_ERR_WRITE;
+                n = 0;
+            } else {
+                n = BLOCKFROM16BIT(dst, n, buf);
+            }
+        }
+        if (!emit(buf, static_cast<uint32_t>(n))) return SMPCONV_ERR_WRITE;
+        total -= static_cast<uint32_t>(delivered);
+        if (static_cast<uint32_t>(delivered) != request) break; // the source ended early
+        request = std::min(total, blockSize);
+        if (progress && !progress(1, static_cast<int32_t>(total))) return SMPCONV_ERR_CANCEL;
+    }
+    if (blocker && !emit(reinterpret_cast<uint8_t *>(buffers.encoded.get()), blocker->finish()))
+        return SMPCONV_ERR_WRITE;
+    if (total || (capped && room >= frameSize(*dst))) return SMPCONV_ERR_READ;
+    return SMPCONV_OK;
+}
+
+// Pad byte, terminator or trailer after the data.
+int16_t finishFile(int fd, const SAMPLEFILEINFO &dst, uint32_t written) {
+    static const uint8_t zero = 0;
+    switch (dst.wFileType) {
+    case SMP_TYPE_WAVE:
+    case SMP_TYPE_SVX:
+    case SMP_TYPE_AIFF: return (written & 1) && !writeAll(fd, &zero, 1) ? SMPCONV_ERR_WRITE : SMPCONV_OK;
+    case SMP_TYPE_VOC: return writeAll(fd, &zero, 1) ? SMPCONV_OK : SMPCONV_ERR_WRITE;
+    case SMP_TYPE_SMPVISION: return smpVisionWriteTrailer(fd, &dst) ? SMPCONV_ERR_WRITE : SMPCONV_OK;
+    default: return SMPCONV_OK;
+    }
+}
+
+int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, uint16_t reserved, uint16_t flags,
+                Buffers &buffers) {
+    if (src->wFileType >= SMP_TYPE_COUNT) return SMPCONV_ERR_NO_WAVE;
+    if (int16_t r = readSourceHeader(srcFd, src, reserved, flags)) return r;
+    if (!validShape(*src) || !decodable(src->wDataFormat, src->wBitsPerSample)) return SMPCONV_ERR_UNKNOWN_TYPE;
+
+    if (!dst->wBitsPerSample) dst->wBitsPerSample = src->wBitsPerSample;
+    if (!dst->dwSampleRate) dst->dwSampleRate = src->dwSampleRate;
+    if (!dst->wChannels) dst->wChannels = src->wChannels;
+    const bool lengthGiven = dst->dwDataLength != 0;
+    if (!lengthGiven) dst->dwDataLength = src->dwDataLength;
+    if (dst->wDataFormat == SMP_FMT_DEFAULT) dst->wDataFormat = defaultDataFormat(dst->wFileType, dst->wBitsPerSample);
+
+    if (int16_t r = checkDestination(*dst)) return r;
+    const TypeEntry *entry = typeEntry(dst->wFileType);
+    const bool dataOnly = entry && entry->dataOnly;
+    if (!dataOnly && !(entry && entry->writer)) return SMPCONV_ERR_OPEN;
+    // A destination the encoders cannot produce would be written empty and called a success.
+    if (!validShape(*dst) || !encodable(dst->wDataFormat, dst->wBitsPerSample)) return SMPCONV_ERR_UNKNOWN_TYPE;
+
+    if (dst->wBitsPerSample == 8 && src->wDataFormat == SMP_FMT_ULAW) {
+        if (int16_t r = mulawPrescan(srcFd, *src, reinterpret_cast<uint8_t *>(buffers.block.get()))) return r;
+    }
+
+    dst->dwDataLength = toDestUnits(dst->dwDataLength, *src, *dst);
+    if (dst->wDataFormat == SMP_FMT_MS_ADPCM && dst->wFileType != SMP_TYPE_WAVE)
+        msAdpcmEncodeFormat() = msAdpcmWriterFormat(dst->wChannels, dst->dwSampleRate);
+    if (!dataOnly) {
+        if (int16_t r = entry->writer(dstFd, dst)) return r;
+    }
+    dst->dwDataLength = toSourceUnits(dst->dwDataLength, *src, *dst);
+
+    if (src->wDataFormat == SMP_FMT_DIALOGIC_ADPCM || dst->wDataFormat == SMP_FMT_DIALOGIC_ADPCM) dialogicReset();
+
+    uint32_t written = 0;
+    int16_t result = dataLoop(srcFd, src, dstFd, dst, flags, lengthGiven, true, &written, buffers);
+    if (result == SMPCONV_OK) result = finishFile(dstFd, *dst, written);
+
+    dst->dwDataLength = toDestUnits(dst->dwDataLength, *src, *dst);
+    dst->dwStoredLength = written;
+    return result;
+}
+
+} // namespace
+} // namespace smpconv
+
+using namespace smpconv;
+
+extern "C" {
+
+int16_t QSCONVERTSAMPLEFD(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMPLEFILEINFO *dest, uint16_t reserved,
+                          uint16_t flags) {
+    if (!source || !dest) return SMPCONV_ERR_READ;
+    Buffers buffers;
+    if (!allocate(buffers)) return SMPCONV_ERR_MEMORY;
+    try {
+        return convert(sourceFd, source, destFd, dest, reserved, flags, buffers);
+    } catch (const std::bad_alloc &) {
+        return SMPCONV_ERR_MEMORY;
+    }
+}
+
+int16_t QSCONVERTSAMPLEFILE(const char *sourceName, SAMPLEFILEINFO *source, const char *destName,
+                            SAMPLEFILEINFO *dest, uint16_t reserved, uint16_t flags) {
+    orvel::FileHandle in = sourceName ? orvel::FileHandle::open(sourceName, orvel::OpenMode::Read) : orvel::FileHandle();
+    if (!in) return SMPCONV_ERR_OPEN_FROM;
+    orvel::FileHandle out = destName ? orvel::FileHandle::create(destName) : orvel::FileHandle();
+    if (!out) return SMPCONV_ERR_OPEN_TO;
+    return QSCONVERTSAMPLEFD(in.get(), source, out.get(), dest, reserved, flags);
+}
+
+int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMPLEFILEINFO *dest, uint16_t,
+                          uint16_t flags, int16_t lengthGiven, uint32_t *bytesWritten) {
+    uint32_t ignored = 0;
+    if (!bytesWritten) bytesWritten = &ignored;
+    *bytesWritten = 0;
+    if (!source || !dest) return SMPCONV_ERR_READ;
+    Buffers buffers;
+    if (!allocate(buffers)) return SMPCONV_ERR_MEMORY;
+    try {
+        return dataLoop(sourceFd, source, destFd, dest, flags, lengthGiven != 0, dest->dwDataLength != 0,
+                        bytesWritten, buffers);
+    } catch (const std::bad_alloc &) {
+        return SMPCONV_ERR_MEMORY;
+    }
+}
+
+int32_t QSREADDATABLOCK(int fd, SAMPLEFILEINFO *info, int32_t count, void *buffer) {
+    if (!info || !buffer || count <= 0) return 0;
+    if (info->wFileType == SMP_TYPE_VOC) return vocReadDataBlock(fd, info, count, static_cast<uint8_t *>(buffer));
+    const long n = orvel::fileRead(fd, buffer, static_cast<std::size_t>(count));
+    return n < 0 ? -1 : static_cast<int32_t>(n);
+}
+
+} // extern "C"
