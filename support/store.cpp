@@ -1,0 +1,795 @@
+// The temporary-file sample store: the data file of each document, the clipboard file, and the
+// block operations that reshape them through the document's one buffer.
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <unistd.h>
+#include <vector>
+
+#include "catalogue.h"
+#include "endian.h"
+#include "profile.h"
+#include "smpconv.h"
+#include "store_internal.h"
+#include "ui_hooks.h"
+
+namespace fs = std::filesystem;
+
+namespace orvel::support {
+namespace {
+
+constexpr const char *kSettingsFile = "QSSOUND.INI";
+constexpr const char *kClipName = "ORVELCUT.TMP";
+
+bool exists(const std::string &path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::string dataName(const std::string &dir, unsigned n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "ORVEL%03u.TMP", n);
+    return dir + buf;
+}
+
+std::string undoName(const std::string &dir, unsigned n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "OUNDO%03u.TMP", n);
+    return dir + buf;
+}
+
+std::string withSlash(std::string dir) {
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// A directory is usable when the first data file name in it exists or can be created (a file
+// created for the test is removed again), and the names fit the record's fields.
+bool usableTmpDir(const std::string &dir) {
+    if (dir.empty() || dir.size() + 16 >= ORVEL_FILE_NAME_SIZE) return false;
+    std::string probe = dataName(dir, 0);
+    if (exists(probe)) return true;
+    FileHandle f = FileHandle::create(probe);
+    if (!f) return false;
+    f.reset();
+    ::unlink(probe.c_str());
+    return true;
+}
+
+// The program's own directory, where the temporary files went when no TmpDir was set.
+std::string programDirectory() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : withSlash(exe.parent_path().string());
+}
+
+std::string chooseTmpDir(const char *section) {
+    return chooseTmpDirFrom(getPrivateProfileString(section ? section : "Orvel 2.0", "TmpDir", "", kSettingsFile, 255),
+                            programDirectory());
+}
+
+void copyName(char (&field)[ORVEL_FILE_NAME_SIZE], const std::string &value) {
+    std::snprintf(field, sizeof field, "%s", value.c_str());
+}
+
+void setRecord(ReopenRecord &record, const std::string &path, bool found) {
+    std::snprintf(record.pathName, sizeof record.pathName, "%s", path.c_str());
+    record.exists = found ? 1 : 0;
+    record.errorCode = 0;
+}
+
+void postToFrame(const SampleDocument *doc, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    if (doc->frameWindow == 0) return;
+    if (auto post = uiHooks().postMessage) post(doc->frameWindow, msg, wParam, lParam);
+}
+
+void showStoreError(int16_t code) {
+    if (code != ORVEL_OK && code != ORVEL_CANCELLED) showMessage(storeMessageId(code), ORVEL_MB_ICONSTOP);
+}
+
+int32_t blocksOf(long long bytes, const SampleDocument *doc) { return static_cast<int32_t>(bytes / doc->cacheSize); }
+
+// Windows' MulDiv: x * y / z with a 64-bit intermediate, rounded half away from zero.
+int32_t mulDiv(int32_t x, int32_t y, int32_t z) {
+    if (z == 0) return -1;
+    long long p = static_cast<long long>(x) * y;
+    long long half = (z < 0 ? -static_cast<long long>(z) : z) / 2;
+    return static_cast<int32_t>(((p < 0) != (z < 0)) ? (p - half) / z : (p + half) / z);
+}
+
+int16_t sat(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+
+int16_t wordAt(const uint8_t *buf, std::size_t i) { return static_cast<int16_t>(getLE16(buf + 2 * i)); }
+void setWordAt(uint8_t *buf, std::size_t i, int32_t v) { putLE16(buf + 2 * i, static_cast<uint16_t>(v)); }
+
+// Converts a block of clip words in place; returns the new byte count.
+long convertBlock(uint8_t *buf, long bytes, int16_t conversion) {
+    switch (conversion) {
+    case ORVEL_CONV_MONO_TO_BOTH:
+    case ORVEL_CONV_MONO_TO_LEFT:
+    case ORVEL_CONV_MONO_TO_RIGHT:
+        return MONOTOSTEREO16BIT(buf, static_cast<int32_t>(bytes), static_cast<uint16_t>(conversion - 1));
+    case ORVEL_CONV_STEREO_TO_AVERAGE:
+    case ORVEL_CONV_STEREO_TO_LEFT:
+    case ORVEL_CONV_STEREO_TO_RIGHT:
+        return STEREOTOMONO16BIT(buf, static_cast<int32_t>(bytes), static_cast<uint16_t>(conversion - 4));
+    case ORVEL_CONV_ZERO_RIGHT:
+    case ORVEL_CONV_ZERO_LEFT:
+        for (long i = conversion == ORVEL_CONV_ZERO_RIGHT ? 1 : 0; i < bytes / 2; i += 2) setWordAt(buf, i, 0);
+        return bytes;
+    default: return bytes;
+    }
+}
+
+// Whether a conversion fits the clip's and the document's channel counts.
+bool conversionFits(uint16_t clipChannels, uint16_t docChannels, int16_t conversion) {
+    if (clipChannels == 1 && docChannels == 2) return conversion >= 1 && conversion <= 3;
+    if (clipChannels == 2 && docChannels == 1) return conversion >= 4 && conversion <= 6;
+    if (clipChannels == 2) return conversion == 0 || conversion == 7 || conversion == 8;
+    return clipChannels == 1 && conversion == 0;
+}
+
+// The cross-fade gains: a rises from 1 and b falls from J, one step every S frames.
+struct FadeRamp {
+    int32_t steps = 1, framesPerStep = 1, a = 1, b = 1, counter = 0;
+    FadeRamp(long long fadeFrames) {
+        steps = fadeFrames >= 2048 ? 2048 : fadeFrames >= 1024 ? 1024 : fadeFrames >= 512 ? 512 : static_cast<int32_t>(fadeFrames);
+        steps = std::max(steps, 1); // a fade of no frames still needs a divisor
+        framesPerStep = std::max<int32_t>(static_cast<int32_t>(fadeFrames / steps), 1);
+        b = steps;
+    }
+    void advance() {
+        if (++counter == framesPerStep) {
+            counter = 0;
+            a = std::min(a + 1, steps);
+            b = std::max(b - 1, 0);
+        }
+    }
+};
+
+// Combines clip words (in buf) with the existing words e, per mode.
+void combine(uint8_t *buf, const uint8_t *e, long bytes, int16_t mode, int16_t conversion, uint16_t channels, FadeRamp &ramp) {
+    long words = bytes / 2;
+    switch (mode) {
+    case ORVEL_MIX:
+        for (long i = 0; i < words; ++i) setWordAt(buf, i, sat(wordAt(buf, i) + wordAt(e, i)));
+        break;
+    case ORVEL_REPLACE:
+        if (conversion == ORVEL_CONV_MONO_TO_LEFT || conversion == ORVEL_CONV_MONO_TO_RIGHT) {
+            // Only the receiving channel is replaced: its existing words count as 0, the other
+            // channel's words are added to the clip's zeros, so they stay.
+            long receiving = conversion == ORVEL_CONV_MONO_TO_LEFT ? 0 : 1;
+            for (long i = 0; i < words; ++i) {
+                int32_t existing = (i % 2 == receiving) ? 0 : wordAt(e, i);
+                setWordAt(buf, i, sat(wordAt(buf, i) + existing));
+            }
+        }
+        break;
+    case ORVEL_FADE_IN:
+    case ORVEL_FADE_OUT:
+        for (long f = 0; f + channels <= words; f += channels) {
+            for (long c = 0; c < channels; ++c) {
+                int32_t clip = wordAt(buf, f + c), old = wordAt(e, f + c);
+                int32_t out = mode == ORVEL_FADE_IN
+                                  ? mulDiv(clip, ramp.a, ramp.steps) + mulDiv(old, ramp.b, ramp.steps)
+                                  : mulDiv(old, ramp.a, ramp.steps) + mulDiv(clip, ramp.b, ramp.steps);
+                setWordAt(buf, f + c, sat(out));
+            }
+            ramp.advance();
+        }
+        break;
+    case ORVEL_ENVELOPE:
+        for (long i = 0; i < words; ++i) {
+            int32_t m = wordAt(e, i);
+            m = m == -32768 ? 32767 : (m < 0 ? -m : m);
+            setWordAt(buf, i, mulDiv(wordAt(buf, i), m, 32767));
+        }
+        break;
+    default: break;
+    }
+}
+
+// Moves length bytes at from up to to (to > from), last block first, so that nothing is
+// overwritten before it was read. Leaves in *done how many bytes at the top have been moved.
+int16_t moveUp(SampleDocument *doc, int fd, long long from, long long to, long long length, const Progress &progress,
+               long long *done) {
+    uint8_t *buf = doc->cacheBuffer;
+    long long src = from + length, dst = to + length;
+    *done = 0;
+    while (length > 0) {
+        long long chunk = std::min<long long>(doc->cacheSize, length);
+        if (!progress.block(static_cast<int32_t>(length))) return ORVEL_CANCELLED;
+        src -= chunk;
+        dst -= chunk;
+        if (!readAt(fd, src, buf, static_cast<std::size_t>(chunk))) return ORVEL_ERR_DATA_READ;
+        if (!writeAt(fd, dst, buf, static_cast<std::size_t>(chunk))) return ORVEL_ERR_DATA_WRITE;
+        *done += chunk;
+        length -= chunk;
+    }
+    return ORVEL_OK;
+}
+
+// Writes zeros over bytes [from, to) of the data file, as far as it goes.
+void zeroRange(SampleDocument *doc, int fd, long long from, long long to) {
+    std::fill_n(doc->cacheBuffer, doc->cacheSize, 0);
+    while (from < to) {
+        long long n = std::min<long long>(doc->cacheSize, to - from);
+        if (!writeAt(fd, from, doc->cacheBuffer, static_cast<std::size_t>(n))) return;
+        from += n;
+    }
+}
+
+int16_t addBlanks(SampleDocument *doc, int32_t count, const Progress &progress) {
+    if (count < 0) return kErrRange;
+    FileHandle fd = openData(doc);
+    if (!fd) return ORVEL_ERR_DATA_OPEN;
+    if (!writeBackCache(doc, fd.get())) return ORVEL_ERR_DATA_WRITE;
+    long long bytes = 2LL * count;
+    long long at = 2LL * doc->sampleWords;
+    int16_t result = ORVEL_OK;
+    std::fill_n(doc->cacheBuffer, std::min<long long>(doc->cacheSize, bytes), 0);
+    if (!progress.start(blocksOf(bytes, doc))) result = ORVEL_CANCELLED;
+    while (result == ORVEL_OK && bytes > 0) {
+        long long chunk = std::min<long long>(doc->cacheSize, bytes);
+        if (!progress.block(static_cast<int32_t>(bytes))) result = ORVEL_CANCELLED;
+        else if (!writeAt(fd.get(), at, doc->cacheBuffer, static_cast<std::size_t>(chunk))) result = ORVEL_ERR_DATA_WRITE;
+        at += chunk;
+        bytes -= chunk;
+    }
+    if (result == ORVEL_OK) {
+        doc->sampleWords += static_cast<uint32_t>(count);
+        doc->frames += static_cast<uint32_t>(count) / doc->channels;
+    } else {
+        // Give back what a full disk or a cancel left past the sound.
+        fileTruncate(fd.get(), std::max<long long>(2LL * doc->sampleWords, 1));
+    }
+    fd.reset();
+    refillCache(doc);
+    return result;
+}
+
+} // namespace
+
+std::string chooseTmpDirFrom(const std::string &configured, const std::string &programDir) {
+    if (!configured.empty()) {
+        std::string dir = withSlash(configured);
+        if (usableTmpDir(dir)) return dir;
+    }
+    // A program installed system-wide cannot write beside itself: go on to the user's and the
+    // system's temporary directories.
+    std::string candidates[3] = {withSlash(programDir), "", "/var/tmp/"};
+    if (const char *t = std::getenv("TMPDIR"); t && *t) candidates[1] = withSlash(t);
+    for (const auto &c : candidates)
+        if (usableTmpDir(c)) return c;
+    return "/var/tmp/";
+}
+
+// ---- File layer ----
+
+IoFaults &ioFaults() {
+    static IoFaults faults;
+    return faults;
+}
+
+namespace {
+std::size_t allowed(long long budget, std::size_t count) {
+    return budget < 0 ? count : static_cast<std::size_t>(std::min<long long>(budget, static_cast<long long>(count)));
+}
+void spend(long long &budget, long n) {
+    if (budget >= 0 && n > 0) budget -= n;
+}
+} // namespace
+
+long storeRead(int fd, void *buffer, std::size_t count) {
+    auto &f = ioFaults();
+    long n = fileRead(fd, buffer, allowed(f.readBudget, count));
+    spend(f.readBudget, n);
+    return n;
+}
+
+long storeWrite(int fd, const void *buffer, std::size_t count) {
+    auto &f = ioFaults();
+    long n = fileWrite(fd, buffer, allowed(f.writeBudget, count));
+    spend(f.writeBudget, n);
+    return n;
+}
+
+bool readAt(int fd, long long offset, void *buffer, std::size_t count) {
+    auto &f = ioFaults();
+    std::size_t want = allowed(f.readBudget, count);
+    std::size_t done = 0;
+    auto *p = static_cast<uint8_t *>(buffer);
+    while (done < want) {
+        ssize_t n = ::pread(fd, p + done, want - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    spend(f.readBudget, static_cast<long>(done));
+    return done == count;
+}
+
+bool writeAt(int fd, long long offset, const void *buffer, std::size_t count) {
+    auto &f = ioFaults();
+    std::size_t want = allowed(f.writeBudget, count);
+    std::size_t done = 0;
+    auto *p = static_cast<const uint8_t *>(buffer);
+    while (done < want) {
+        ssize_t n = ::pwrite(fd, p + done, want - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    spend(f.writeBudget, static_cast<long>(done));
+    return done == count;
+}
+
+FileHandle openData(const SampleDocument *doc) { return FileHandle::open(doc->dataFileName, OpenMode::ReadWrite); }
+
+// ---- Cache ----
+
+bool writeBackCache(SampleDocument *doc, int fd) {
+    if (!doc->cacheDirty) return true;
+    // The whole buffer goes back, but on a full disk it is enough that the sound's own words
+    // arrived: bytes past the sound carry no meaning.
+    long long needed = std::clamp<long long>(2LL * doc->sampleWords - doc->cacheStart, 0, doc->cacheSize);
+    auto &f = ioFaults();
+    std::size_t want = allowed(f.writeBudget, doc->cacheSize);
+    ssize_t n = ::pwrite(fd, doc->cacheBuffer, want, doc->cacheStart);
+    spend(f.writeBudget, static_cast<long>(n));
+    if (n < needed) return false;
+    doc->cacheDirty = 0;
+    return true;
+}
+
+bool loadCache(SampleDocument *doc, int fd, long long offset) {
+    if (!writeBackCache(doc, fd)) return false;
+    long long start = offset & ~3LL;
+    auto &f = ioFaults();
+    // A short read at the end of the file leaves the rest of the buffer as it was.
+    ssize_t n = ::pread(fd, doc->cacheBuffer, allowed(f.readBudget, doc->cacheSize), start);
+    if (n < 0) return false;
+    spend(f.readBudget, static_cast<long>(n));
+    doc->cacheStart = static_cast<int32_t>(start);
+    doc->cacheEnd = static_cast<int32_t>(start + doc->cacheSize - 1);
+    return true;
+}
+
+void refillCache(SampleDocument *doc) {
+    // Every bulk operation writes a dirty cache back before it uses the buffer; a cache still
+    // dirty here was never touched and keeps its words.
+    if (doc->cacheDirty) return;
+    doc->cacheStart = 0;
+    doc->cacheEnd = -1; // holds nothing until the read succeeds
+    ReadSampleWord(doc, 0, 0, 1);
+}
+
+int16_t moveDown(SampleDocument *doc, int fd, long long from, long long to, long long length, const Progress &progress) {
+    uint8_t *buf = doc->cacheBuffer;
+    while (length > 0) {
+        long long chunk = std::min<long long>(doc->cacheSize, length);
+        if (!progress.block(static_cast<int32_t>(length))) return ORVEL_CANCELLED;
+        if (!readAt(fd, from, buf, static_cast<std::size_t>(chunk))) return ORVEL_ERR_DATA_READ;
+        if (!writeAt(fd, to, buf, static_cast<std::size_t>(chunk))) return ORVEL_ERR_DATA_WRITE;
+        from += chunk;
+        to += chunk;
+        length -= chunk;
+    }
+    return ORVEL_OK;
+}
+
+uint16_t storeMessageId(int16_t code) {
+    switch (code) {
+    case ORVEL_OK:
+    case ORVEL_CANCELLED: return 0;
+    case ORVEL_ERR_DATA_WRITE: return ORVEL_MSG_DATA_WRITE;
+    case ORVEL_ERR_DATA_READ: return ORVEL_MSG_DATA_READ;
+    case ORVEL_ERR_CLIP_WRITE: return ORVEL_MSG_CLIP_WRITE;
+    case ORVEL_ERR_CLIP_READ: return ORVEL_MSG_CLIP_READ;
+    case ORVEL_ERR_DATA_OPEN: return ORVEL_MSG_TEMP_OPEN;
+    case ORVEL_ERR_CLIP_OPEN: return ORVEL_MSG_CLIP_OPEN;
+    default: return ORVEL_MSG_FILE_UNKNOWN;
+    }
+}
+
+// ---- Operations ----
+
+int16_t growFile(SampleDocument *doc, int fd, long long length, const Progress &progress) {
+    long long size = fileSize(fd);
+    if (size < 0) return ORVEL_ERR_DATA_WRITE;
+    if (size >= length) return ORVEL_OK;
+    long long missing = length - size;
+    int16_t result = ORVEL_OK;
+    if (!progress.start(blocksOf(missing, doc))) result = ORVEL_CANCELLED;
+    long long at = size;
+    while (result == ORVEL_OK && missing > 0) {
+        long long chunk = std::min<long long>(doc->cacheSize, missing);
+        // The added bytes' content does not matter: whatever the buffer holds goes out.
+        if (!progress.block(static_cast<int32_t>(missing))) result = ORVEL_CANCELLED;
+        else if (!writeAt(fd, at, doc->cacheBuffer, static_cast<std::size_t>(chunk))) result = ORVEL_ERR_DATA_WRITE;
+        at += chunk;
+        missing -= chunk;
+    }
+    // A file grown only part of the way on a full disk gives its space back.
+    if (result != ORVEL_OK) fileTruncate(fd, size);
+    return result;
+}
+
+int16_t insertSpace(SampleDocument *doc, int32_t position, int32_t count, Progress progress) {
+    if (position < 0 || count < 0 || static_cast<uint32_t>(position) > doc->sampleWords) return kErrRange;
+    FileHandle fd = openData(doc);
+    if (!fd) return ORVEL_ERR_DATA_OPEN;
+    if (!writeBackCache(doc, fd.get())) return ORVEL_ERR_DATA_WRITE;
+    long long words = doc->sampleWords;
+    int16_t result = growFile(doc, fd.get(), 2 * (words + count), progress);
+    if (result == ORVEL_OK) {
+        long long tail = 2 * (words - position);
+        long long moved = 0;
+        if (!progress.start(blocksOf(tail, doc))) result = ORVEL_CANCELLED;
+        else result = moveUp(doc, fd.get(), 2LL * position, 2LL * (position + count), tail, progress, &moved);
+        if (result != ORVEL_OK && moved > 0) {
+            // Stopped halfway: put the moved top of the tail back, so the sound is as it was.
+            long long top = 2 * (words + count) - moved;
+            moveDown(doc, fd.get(), top, top - 2LL * count, moved, Progress{});
+        }
+    }
+    if (result == ORVEL_OK) {
+        doc->sampleWords += static_cast<uint32_t>(count);
+        doc->frames += static_cast<uint32_t>(count) / doc->channels;
+    }
+    fd.reset();
+    refillCache(doc);
+    return result;
+}
+
+namespace {
+
+// Writes words [s, s + n) of the data file as the clip, into a new file that replaces the
+// clipboard file only once it is complete, so a full disk or a cancel keeps the old clip.
+int16_t writeClip(SampleDocument *doc, int dataFd, long long s, long long n, int16_t mode, const Progress &progress) {
+    std::string temp = std::string(doc->cutFileName) + ".XXXXXX";
+    int raw = ::mkstemp(temp.data());
+    if (raw < 0) return ORVEL_ERR_CLIP_OPEN;
+    FileHandle clip(raw);
+    bool oneChannel = mode == ORVEL_COPY_LEFT || mode == ORVEL_COPY_RIGHT;
+
+    SampleDocument header = *doc;
+    header.sampleWords = static_cast<uint32_t>(n);
+    header.frames = static_cast<uint32_t>(n / doc->channels);
+    if (oneChannel) {
+        header.channels = 1;
+        header.sampleWords = header.frames;
+    }
+    uint8_t image[ORVEL_CLIP_HEADER_SIZE];
+    orvelClipHeaderWrite(&header, image);
+
+    int16_t result = ORVEL_OK;
+    if (storeWrite(clip.get(), image, sizeof image) != static_cast<long>(sizeof image)) result = ORVEL_ERR_CLIP_WRITE;
+    long long bytes = 2 * n;
+    long long at = 2 * s;
+    if (result == ORVEL_OK && !progress.start(blocksOf(bytes, doc))) result = ORVEL_CANCELLED;
+    while (result == ORVEL_OK && bytes > 0) {
+        long long chunk = std::min<long long>(doc->cacheSize, bytes);
+        if (!progress.block(static_cast<int32_t>(bytes))) {
+            result = ORVEL_CANCELLED;
+            break;
+        }
+        if (!readAt(dataFd, at, doc->cacheBuffer, static_cast<std::size_t>(chunk))) {
+            result = ORVEL_ERR_DATA_READ;
+            break;
+        }
+        long out = static_cast<long>(chunk);
+        if (oneChannel) out = STEREOTOMONO16BIT(doc->cacheBuffer, out, mode == ORVEL_COPY_LEFT ? 1 : 2);
+        if (storeWrite(clip.get(), doc->cacheBuffer, static_cast<std::size_t>(out)) != out) result = ORVEL_ERR_CLIP_WRITE;
+        at += chunk;
+        bytes -= chunk;
+    }
+    clip.reset();
+    if (result == ORVEL_OK && ::rename(temp.c_str(), doc->cutFileName) != 0) result = ORVEL_ERR_CLIP_WRITE;
+    if (result != ORVEL_OK) ::unlink(temp.c_str());
+    else setRecord(doc->cutFileRef, doc->cutFileName, true);
+    return result;
+}
+
+} // namespace
+
+namespace {
+
+int16_t cutRangeQuietly(SampleDocument *doc, int32_t start, int32_t end, int16_t mode, Progress progress) {
+    if (mode < ORVEL_CUT || mode > ORVEL_COPY_RIGHT || start < 0 || end < start ||
+        static_cast<uint32_t>(end) >= doc->frames ||
+        ((mode == ORVEL_COPY_LEFT || mode == ORVEL_COPY_RIGHT) && doc->channels != 2))
+        return kErrRange;
+    long long channels = doc->channels;
+    long long n = (static_cast<long long>(end) - start + 1) * channels;
+    long long s = static_cast<long long>(start) * channels;
+    FileHandle fd = openData(doc);
+    if (!fd) return ORVEL_ERR_DATA_OPEN;
+    if (!writeBackCache(doc, fd.get())) return ORVEL_ERR_DATA_WRITE;
+
+    int16_t result = ORVEL_OK;
+    bool writesClip = mode == ORVEL_CUT || mode == ORVEL_COPY || mode == ORVEL_COPY_LEFT || mode == ORVEL_COPY_RIGHT;
+    if (writesClip) {
+        result = writeClip(doc, fd.get(), s, n, mode, progress);
+        if (result == ORVEL_OK) postToFrame(doc, ORVEL_WM_CLIP_WRITTEN, 1, 0);
+    }
+    bool removes = mode == ORVEL_CUT || mode == ORVEL_DELETE || mode == ORVEL_CROP;
+    if (result == ORVEL_OK && removes) {
+        long long words = doc->sampleWords;
+        long long from = mode == ORVEL_CROP ? 2 * s : 2 * (s + n);
+        long long to = mode == ORVEL_CROP ? 0 : 2 * s;
+        long long length = mode == ORVEL_CROP ? 2 * n : 2 * (words - s - n);
+        if (!progress.start(blocksOf(length, doc))) {
+            result = ORVEL_CANCELLED;
+        } else {
+            // Once words have been moved over the range it cannot be put back: the move runs to
+            // its end even when Cancel is pressed, so the sound is never left half-moved.
+            progress.cancellable = false;
+            result = moveDown(doc, fd.get(), from, to, length, progress);
+        }
+        if (result == ORVEL_OK) {
+            if (mode == ORVEL_CROP) {
+                doc->sampleWords = static_cast<uint32_t>(n);
+                doc->frames = static_cast<uint32_t>(n / channels);
+            } else {
+                doc->sampleWords -= static_cast<uint32_t>(n);
+                doc->frames -= static_cast<uint32_t>(n / channels);
+            }
+        }
+    }
+    fd.reset();
+    refillCache(doc);
+    return result;
+}
+
+} // namespace
+
+int16_t cutRange(SampleDocument *doc, int32_t start, int32_t end, int16_t mode, Progress progress) {
+    int16_t result = cutRangeQuietly(doc, start, end, mode, progress);
+    showStoreError(result);
+    return result;
+}
+
+} // namespace orvel::support
+
+using namespace orvel;
+using namespace orvel::support;
+
+extern "C" {
+
+ORVEL_EXPORT int16_t ReadSampleWord(SampleDocument *doc, int32_t index, int16_t channel, int16_t force) {
+    if (!doc || !doc->cacheBuffer || index < 0) return 0;
+    long long word = doc->channels == 2 ? 2LL * index + channel : index;
+    long long b = 2 * word;
+    if (b < doc->cacheStart || b > doc->cacheEnd || force) {
+        FileHandle fd = openData(doc);
+        if (!fd || !loadCache(doc, fd.get(), b)) return 0;
+    }
+    return static_cast<int16_t>(getLE16(doc->cacheBuffer + (b - doc->cacheStart)));
+}
+
+ORVEL_EXPORT void WriteSampleWord(SampleDocument *doc, int32_t index, int16_t channel, int16_t value) {
+    if (!doc || !doc->cacheBuffer || index < 0) return;
+    long long word = doc->channels == 2 ? 2LL * index + channel : index;
+    long long b = 2 * word;
+    if (b < doc->cacheStart || b > doc->cacheEnd) {
+        FileHandle fd = openData(doc);
+        if (!fd || !loadCache(doc, fd.get(), b)) return;
+    }
+    putLE16(doc->cacheBuffer + (b - doc->cacheStart), static_cast<uint16_t>(value));
+    doc->cacheDirty = 1;
+}
+
+ORVEL_EXPORT void FlushSampleCache(SampleDocument *doc) {
+    if (!doc || !doc->cacheDirty) return;
+    FileHandle fd = openData(doc);
+    if (fd) writeBackCache(doc, fd.get());
+}
+
+ORVEL_EXPORT int16_t MAKETMPNAMES(uintptr_t instance, SampleDocument *doc, const char *section) {
+    std::string dir = chooseTmpDir(section);
+    copyName(doc->cutFileName, dir);
+    // The first free number; creating exclusively keeps two copies starting at once apart.
+    FileHandle data;
+    std::string data_name, undo_name;
+    for (unsigned n = 0;; ++n) {
+        data_name = dataName(dir, n);
+        if (exists(data_name)) continue;
+        undo_name = undoName(dir, n);
+        int fd = ::open(data_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        data.reset(fd);
+        break;
+    }
+    copyName(doc->dataFileName, data_name);
+    copyName(doc->undoFileName, undo_name);
+    const uint8_t marker = 0;
+    if (!data || fileWrite(data.get(), &marker, 1) != 1) {
+        data.reset();
+        ::unlink(data_name.c_str());
+        showMessage(ORVEL_MSG_TEMP_CREATE, ORVEL_MB_OK);
+        return -1;
+    }
+    data.reset();
+    setRecord(doc->dataFileRef, data_name, true);
+    FileHandle undo = FileHandle::create(undo_name);
+    if (!undo) {
+        ::unlink(data_name.c_str());
+        showMessage(ORVEL_MSG_UNDO_CREATE, ORVEL_MB_OK);
+        return -1;
+    }
+    setRecord(doc->undoFileRef, undo_name, true);
+    copyName(doc->cutFileName, dir + kClipName);
+    setRecord(doc->cutFileRef, doc->cutFileName, exists(doc->cutFileName));
+    return 0;
+}
+
+ORVEL_EXPORT int16_t CLEANUPFILES(uintptr_t window, SampleDocument *doc, const char *frameClass, int16_t force) {
+    if (doc->dataFileName[0]) ::unlink(doc->dataFileName);
+    if (doc->undoFileName[0]) ::unlink(doc->undoFileName);
+    if (force) {
+        ::unlink(doc->cutFileName);
+        return 0;
+    }
+    if (CHECKONLYORVEL(window, frameClass)) {
+        ::unlink(doc->cutFileName);
+        return 1;
+    }
+    return 0;
+}
+
+ORVEL_EXPORT int16_t ADDBLANKSTOTMPFILE(SampleDocument *doc, int32_t count, ProgressCallback callback) {
+    return addBlanks(doc, count, Progress{callback});
+}
+
+ORVEL_EXPORT int16_t GROWFILE(SampleDocument *doc, int fd, int32_t length, ProgressCallback callback) {
+    return growFile(doc, fd, length, Progress{callback});
+}
+
+ORVEL_EXPORT int16_t INSERTSPACEINTMPFILE(SampleDocument *doc, int32_t position, int32_t count,
+                                          ProgressCallback callback) {
+    return insertSpace(doc, position, count, Progress{callback});
+}
+
+ORVEL_EXPORT int16_t CUTFROMTMPFILE(SampleDocument *doc, int32_t start, int32_t end, int16_t mode,
+                                    ProgressCallback callback) {
+    return cutRange(doc, start, end, mode, Progress{callback});
+}
+
+ORVEL_EXPORT int16_t WRITECUTFILETOTMPFILE(const char *sourceName, const uint8_t *sourceHeader, SampleDocument *doc,
+                                           int32_t position, int32_t maxLength, int16_t mode, int16_t conversion,
+                                           uint32_t *rate, ProgressCallback callback) {
+    Progress progress{callback};
+    SampleDocument header{};
+    FileHandle source;
+    long long sourceAt = ORVEL_CLIP_HEADER_SIZE;
+    if (sourceName) {
+        source = FileHandle::open(sourceName, OpenMode::Read);
+        if (!source || !sourceHeader) {
+            showStoreError(ORVEL_ERR_CLIP_OPEN);
+            return ORVEL_ERR_CLIP_OPEN;
+        }
+        orvelClipHeaderRead(sourceHeader, &header);
+        sourceAt = header.selStart >= 0 ? static_cast<long long>(header.selStart) * header.channels * header.storedBits / 8 : 0;
+    } else {
+        source = FileHandle::open(doc->cutFileName, OpenMode::Read);
+        if (!source) {
+            showStoreError(ORVEL_ERR_CLIP_OPEN);
+            return ORVEL_ERR_CLIP_OPEN;
+        }
+        uint8_t image[ORVEL_CLIP_HEADER_SIZE];
+        if (storeRead(source.get(), image, sizeof image) != static_cast<long>(sizeof image)) {
+            showStoreError(ORVEL_ERR_CLIP_READ);
+            return ORVEL_ERR_CLIP_READ;
+        }
+        orvelClipHeaderRead(image, &header);
+    }
+
+    long long count = header.sampleWords;
+    if (count == 0) return ORVEL_OK;
+    if (maxLength != 0) count = std::min<long long>(count, static_cast<long long>(maxLength) * header.channels);
+    if (doc->storedBits != header.storedBits) {
+        showMessage(ORVEL_MSG_BITS_DIFFER, ORVEL_MB_ICONINFORMATION);
+        return ORVEL_OK;
+    }
+    if (header.channels < 1 || header.channels > 2 || !conversionFits(header.channels, doc->channels, conversion)) {
+        showMessage(ORVEL_MSG_CHANNELS_DIFFER, ORVEL_MB_ICONINFORMATION);
+        return ORVEL_OK;
+    }
+    if (mode < ORVEL_PASTE || mode > ORVEL_ENVELOPE || position < 0 || static_cast<uint32_t>(position) > doc->frames) {
+        showStoreError(kErrRange);
+        return kErrRange;
+    }
+    long long p = static_cast<long long>(position) * doc->channels;
+    if (rate) *rate = header.rate;
+
+    // Clip words and the document words they become.
+    auto docWords = [&](long long clipWords) {
+        if (header.channels == 1 && doc->channels == 2) return 2 * clipWords;
+        if (header.channels == 2 && doc->channels == 1) return clipWords / 2;
+        return clipWords;
+    };
+    long long readLimit = header.channels == 1 && doc->channels == 2 ? doc->cacheSize / 2 : doc->cacheSize;
+    if (mode == ORVEL_ENVELOPE) {
+        // The envelope never lengthens the sound: it stops at its end.
+        long long room = std::max<long long>(static_cast<long long>(doc->sampleWords) - p, 0);
+        long long clipRoom = header.channels == 1 && doc->channels == 2   ? room / 2
+                             : header.channels == 2 && doc->channels == 1 ? room * 2
+                                                                          : room;
+        count = std::min(count, clipRoom);
+        count -= count % header.channels;
+        if (count <= 0) return ORVEL_OK;
+    }
+    long long L = docWords(count);
+
+    std::vector<uint8_t> existing;
+    int16_t result = ORVEL_OK;
+    if (mode == ORVEL_PASTE) {
+        result = insertSpace(doc, static_cast<int32_t>(p), static_cast<int32_t>(L), progress);
+    } else {
+        try {
+            existing.assign(doc->cacheSize, 0);
+        } catch (const std::bad_alloc &) {
+            SHOWLOWMEMORY(0, ORVEL_MSG_MIX_MEMORY);
+            return ORVEL_OK;
+        }
+        if (mode != ORVEL_ENVELOPE && p + L > doc->sampleWords)
+            result = addBlanks(doc, static_cast<int32_t>(p + L - doc->sampleWords), Progress{});
+    }
+    if (result != ORVEL_OK) {
+        showStoreError(result);
+        return result;
+    }
+
+    FileHandle fd = openData(doc);
+    if (!fd) result = ORVEL_ERR_DATA_OPEN;
+    else if (!writeBackCache(doc, fd.get())) result = ORVEL_ERR_DATA_WRITE;
+    long long remaining = 2 * count;
+    long long at = 2 * p;
+    bool expands = conversion >= ORVEL_CONV_MONO_TO_BOTH && conversion <= ORVEL_CONV_MONO_TO_RIGHT;
+    if (result == ORVEL_OK && !progress.start(blocksOf(remaining, doc) * (expands ? 2 : 1))) result = ORVEL_CANCELLED;
+
+    long long fadeFrames = doc->selEnd >= 0 ? static_cast<long long>(doc->selEnd) - doc->selStart : count / doc->channels;
+    FadeRamp ramp(fadeFrames);
+    bool needsExisting = mode == ORVEL_MIX || mode == ORVEL_FADE_IN || mode == ORVEL_FADE_OUT || mode == ORVEL_ENVELOPE ||
+                         (mode == ORVEL_REPLACE && (conversion == ORVEL_CONV_MONO_TO_LEFT || conversion == ORVEL_CONV_MONO_TO_RIGHT));
+    uint8_t *buf = doc->cacheBuffer;
+    while (result == ORVEL_OK && remaining > 0) {
+        long long chunk = std::min(readLimit, remaining);
+        if (!progress.block(static_cast<int32_t>(remaining))) {
+            result = ORVEL_CANCELLED;
+            break;
+        }
+        if (!readAt(source.get(), sourceAt, buf, static_cast<std::size_t>(chunk))) {
+            result = ORVEL_ERR_CLIP_READ;
+            break;
+        }
+        sourceAt += chunk;
+        long k = convertBlock(buf, static_cast<long>(chunk), conversion);
+        if (needsExisting) {
+            if (!readAt(fd.get(), at, existing.data(), static_cast<std::size_t>(k))) {
+                result = ORVEL_ERR_DATA_READ;
+                break;
+            }
+            combine(buf, existing.data(), k, mode, conversion, doc->channels, ramp);
+        }
+        if (!writeAt(fd.get(), at, buf, static_cast<std::size_t>(k))) {
+            result = ORVEL_ERR_DATA_WRITE;
+            break;
+        }
+        at += k;
+        remaining -= chunk;
+    }
+    // A paste that stopped early leaves silence, not stale words, in the rest of its gap.
+    if (mode == ORVEL_PASTE && result != ORVEL_OK && fd) zeroRange(doc, fd.get(), at, 2 * (p + L));
+    fd.reset();
+    source.reset();
+    showStoreError(result);
+    refillCache(doc);
+    return result;
+}
+
+} // extern "C"

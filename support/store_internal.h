@@ -1,0 +1,78 @@
+// What the store, the undo journal and the modification engine share: the file layer (with the
+// fault injection the tests use to play a full disk), the progress wrapper and the cache.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "file_io.h"
+#include "orvellib.h"
+
+namespace orvel::support {
+
+// An argument out of range (a position past the end): reported as an unknown file error.
+constexpr int16_t kErrRange = -7;
+
+// ---- File layer ----
+
+// Test hooks: once writeBudget bytes have been written by the store, writes come back short,
+// as on a full disk; likewise reads with readBudget. Negative = unlimited.
+struct IoFaults {
+    long long writeBudget = -1;
+    long long readBudget = -1;
+};
+IoFaults &ioFaults();
+
+long storeRead(int fd, void *buffer, std::size_t count);
+long storeWrite(int fd, const void *buffer, std::size_t count);
+// Reads or writes exactly count bytes at offset; false when fewer moved.
+bool readAt(int fd, long long offset, void *buffer, std::size_t count);
+bool writeAt(int fd, long long offset, const void *buffer, std::size_t count);
+
+// Reopens the document's data file for reading and writing.
+FileHandle openData(const SampleDocument *doc);
+
+// The temporary directory: the configured TmpDir when usable, else the program's directory,
+// else $TMPDIR, else /var/tmp. Always ends with a slash.
+std::string chooseTmpDirFrom(const std::string &configured, const std::string &programDir);
+
+// ---- Progress ----
+
+// The caller's progress callback. Once an operation has started to change data that cannot be
+// put back, it sets cancellable to false: the callback still sees every block, but a 0 it
+// returns no longer stops the work halfway.
+struct Progress {
+    ProgressCallback callback = nullptr;
+    bool cancellable = true;
+
+    // False when the caller cancelled.
+    bool start(int32_t blocks) const { return !callback || callback(ORVEL_PROGRESS_START, blocks) != 0 || !cancellable; }
+    bool block(int32_t remaining) const { return !callback || callback(ORVEL_PROGRESS_BLOCK, remaining) != 0 || !cancellable; }
+};
+
+// ---- Cache ----
+
+// Writes a dirty cache back through fd; false (and still dirty) when the write fell short.
+bool writeBackCache(SampleDocument *doc, int fd);
+// Loads the cache so that it holds byte offset (start rounded down to a stereo frame boundary),
+// writing a dirty cache back first; false when the write-back failed (the cache is kept then).
+bool loadCache(SampleDocument *doc, int fd, long long offset);
+// After a bulk operation used the buffer: forget what it held and load it again at word 0.
+void refillCache(SampleDocument *doc);
+
+// ---- Moves inside the data file, in blocks of the document's buffer ----
+
+// Moves length bytes from offset from down to offset to (to < from), first block first. Calls
+// progress.block before each block. 0, -2 (short read), -1 (short write) or -20.
+int16_t moveDown(SampleDocument *doc, int fd, long long from, long long to, long long length, const Progress &progress);
+
+// ---- Operations shared between the exports ----
+
+int16_t growFile(SampleDocument *doc, int fd, long long length, const Progress &progress);
+int16_t insertSpace(SampleDocument *doc, int32_t position, int32_t count, Progress progress);
+int16_t cutRange(SampleDocument *doc, int32_t start, int32_t end, int16_t mode, Progress progress);
+
+// The catalogue message for a store code, 0 for none.
+uint16_t storeMessageId(int16_t code);
+
+} // namespace orvel::support
