@@ -1,0 +1,47 @@
+// SHAPECTL's exports: the class registration done when the library is loaded, the line-tracing
+// callback, the stand-alone example window and the dialog-editor records.
+#include "shapectl.h"
+
+#include <QVBoxLayout>
+
+#include "envelope_graph.h"
+
+namespace {
+
+QWidget *createEnvelope(QWidget *parent, uint32_t, int id, const QString &) {
+    return new orvel::EnvelopeGraph(parent, id);
+}
+
+struct ClassRegistration {
+    ClassRegistration() { orvel::registerWindowClass("OrvelEnvelope", createEnvelope); }
+    ~ClassRegistration() { orvel::unregisterWindowClass("OrvelEnvelope"); }
+} registration;
+
+} // namespace
+
+void MYCALLBACK(int16_t x, int16_t y, intptr_t data) {
+    auto *trace = reinterpret_cast<ENVELOPETRACE *>(data);
+    if (trace && x == trace->x) {
+        trace->y = y;
+        trace->found = 1;
+    }
+}
+
+uintptr_t ENVELOPEME(void) {
+    auto *window = new QWidget;
+    window->setObjectName("EnvelopeClass");
+    window->setWindowTitle("Brantel Envelope Example");
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new orvel::EnvelopeGraph(window, 100));
+    window->resize(400, 200);
+    window->show();
+    return orvel::windowHandle(window);
+}
+
+CTLINFO *ENVELOPEINFO(void) {
+    return orvel::newCtlInfo("OrvelEnvelope", "Qs Envelope Control", 100, 50, CTL_WS_CHILD, "QsEnvelope");
+}
+
+uint16_t ENVELOPEFLAGS(uint32_t style, char *buffer, uint16_t size) { return orvel::formatCtlFlags(style, buffer, size); }
