@@ -1,0 +1,71 @@
+// Ad Lib Sample files: a 44-byte little-endian header ("GOLD SAMPLE "), then 8-bit signed,
+// 16-bit signed or Yamaha ADPCM data. Header reading and writing start the Yamaha codec afresh,
+// so every file's stream decodes from the same state it was encoded from.
+#include "codecs/codecs.h"
+#include "format_io.h"
+#include "smpconv_internal.h"
+
+using namespace orvel;
+using namespace smpconv;
+
+namespace {
+constexpr std::size_t kAdLibHeader = 44;
+constexpr char kAdLibSignature[] = "GOLD SAMPLE ";
+constexpr std::size_t kSignatureLength = sizeof kAdLibSignature - 1;
+constexpr uint16_t kAdLibYamaha = 0, kAdLib8Bit = 1, kAdLib16Bit = 3;
+} // namespace
+
+extern "C" int16_t QSREADADLIBSMPINFO(int fd, SAMPLEFILEINFO *info) {
+    uint8_t h[kAdLibHeader];
+    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
+    std::size_t got = readUpTo(fd, h, sizeof h);
+    if (got < 14 || std::memcmp(h, kAdLibSignature, kSignatureLength) != 0 || h[12] != 1 || h[13] != 1)
+        return SMPCONV_ERR_BAD_MAGIC;
+    if (got < kAdLibHeader) return SMPCONV_ERR_NO_HEADER;
+
+    uint16_t format = getLE16(h + 14);
+    uint32_t stored = getLE32(h + 22);
+    info->wFileType = SMP_TYPE_ADLIB;
+    info->wFormatTag = format;
+    info->wChannels = static_cast<uint16_t>(h[16] + 1);
+    info->dwSampleRate = getLE32(h + 18);
+    info->dwStoredLength = stored;
+    switch (format) {
+    case kAdLibYamaha:
+        info->wDataFormat = SMP_FMT_YAMAHA_ADPCM;
+        info->wBitsPerSample = 16;
+        info->wStoredBits = 4;
+        info->dwDataLength = clampLength(uint64_t{stored} * 4, 2u * info->wChannels);
+        break;
+    case kAdLib8Bit:
+        info->wDataFormat = SMP_FMT_8BIT_SIGNED;
+        info->wBitsPerSample = 8;
+        info->dwDataLength = stored;
+        break;
+    case kAdLib16Bit:
+        info->wDataFormat = SMP_FMT_16BIT_SIGNED;
+        info->wBitsPerSample = 16;
+        info->dwDataLength = stored;
+        break;
+    default:
+        return SMPCONV_ERR_UNKNOWN_TYPE;
+    }
+    if (info->wChannels > 2) return SMPCONV_ERR_UNKNOWN_TYPE;
+    yamahaReset();
+    return SMPCONV_OK;
+}
+
+extern "C" int16_t QSWRITEADLIBSMPINFO(int fd, SAMPLEFILEINFO *info) {
+    bool yamaha = info->wDataFormat == SMP_FMT_YAMAHA_ADPCM && info->wBitsPerSample == 16;
+    if (!yamaha && !formatMatches(info, SMP_FMT_8BIT_SIGNED, SMP_FMT_16BIT_SIGNED)) return SMPCONV_ERR_UNKNOWN_TYPE;
+    uint8_t h[kAdLibHeader] = {};
+    std::memcpy(h, kAdLibSignature, kSignatureLength);
+    h[12] = 1;
+    h[13] = 1;
+    putLE16(h + 14, yamaha ? kAdLibYamaha : info->wBitsPerSample == 8 ? kAdLib8Bit : kAdLib16Bit);
+    h[16] = static_cast<uint8_t>(info->wChannels - 1);
+    putLE32(h + 18, info->dwSampleRate);
+    putLE32(h + 22, yamaha ? info->dwDataLength / 4 : info->dwDataLength);
+    yamahaReset();
+    return writeHeader(fd, h, sizeof h);
+}

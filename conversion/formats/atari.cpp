@@ -1,0 +1,52 @@
+// Atari Sound Designer files: a 1336-byte big-endian header of which the library fills four
+// fields; the rest is our fixed template (zeros), kept here rather than loaded from anywhere.
+#include <array>
+
+#include "format_io.h"
+#include "smpconv_internal.h"
+
+using namespace orvel;
+using namespace smpconv;
+
+namespace {
+constexpr std::size_t kAtariHeader = 1336;
+constexpr std::size_t kAtariLengthAt = 184, kAtariRateAt = 1020, kAtariBitsAt = 1028;
+
+constexpr std::array<uint8_t, kAtariHeader> makeAtariTemplate() {
+    std::array<uint8_t, kAtariHeader> t{};
+    t[0] = kAtariHeader >> 8;
+    t[1] = kAtariHeader & 0xFF;
+    return t;
+}
+constexpr std::array<uint8_t, kAtariHeader> kAtariTemplate = makeAtariTemplate();
+} // namespace
+
+extern "C" int16_t QSREADATARIDIGINFO(int fd, SAMPLEFILEINFO *info) {
+    std::array<uint8_t, kAtariHeader> h;
+    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
+    std::size_t got = readUpTo(fd, h.data(), h.size());
+    if (got < 2 || getBE16(h.data()) != kAtariHeader) return SMPCONV_ERR_BAD_MAGIC;
+    if (got < kAtariHeader) return SMPCONV_ERR_NO_HEADER;
+    uint32_t length = getBE32(&h[kAtariLengthAt]);
+    bool wide = getBE16(&h[kAtariBitsAt]) == 16;
+    info->wFileType = SMP_TYPE_ATARI;
+    info->dwDataLength = length;
+    info->dwStoredLength = length;
+    info->dwSampleRate = getBE32(&h[kAtariRateAt]);
+    info->wChannels = 1;
+    info->wBitsPerSample = wide ? 16 : 8;
+    info->wDataFormat = wide ? SMP_FMT_16BIT_SIGNED_BE : SMP_FMT_8BIT_SIGNED;
+    return SMPCONV_OK;
+}
+
+extern "C" int16_t QSWRITEATARIDIGINFO(int fd, SAMPLEFILEINFO *info) {
+    // The header has no channel field and reads back as mono: stereo would come back as one
+    // channel of interleaved pairs at the wrong length.
+    if (info->wChannels != 1) return SMPCONV_ERR_NO_STEREO;
+    if (!formatMatches(info, SMP_FMT_8BIT_SIGNED, SMP_FMT_16BIT_SIGNED_BE)) return SMPCONV_ERR_UNKNOWN_TYPE;
+    std::array<uint8_t, kAtariHeader> h = kAtariTemplate;
+    putBE32(&h[kAtariLengthAt], info->dwDataLength);
+    putBE32(&h[kAtariRateAt], info->dwSampleRate);
+    putBE16(&h[kAtariBitsAt], info->wBitsPerSample);
+    return writeHeader(fd, h.data(), h.size());
+}

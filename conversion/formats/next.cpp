@@ -1,0 +1,53 @@
+// NeXT/Sun audio files (".snd"/".au", big-endian): read only. The size a header states is
+// replaced by what the file really holds, as streamed files often carry no true size.
+#include "format_io.h"
+#include "smpconv_internal.h"
+
+using namespace orvel;
+using namespace smpconv;
+
+namespace {
+constexpr std::size_t kNextHeader = 28;
+enum : uint32_t { kNextMulaw = 1, kNextLinear8 = 2, kNextLinear16 = 3 };
+} // namespace
+
+extern "C" int16_t QSREADNEXTINFO(int fd, SAMPLEFILEINFO *info) {
+    uint8_t h[kNextHeader];
+    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
+    if (!readExact(fd, h, sizeof h)) return SMPCONV_ERR_NO_HEADER;
+    if (!sameTag(h, ".snd")) return SMPCONV_ERR_BAD_MAGIC;
+    uint32_t offset = getBE32(h + 4);
+    uint32_t size = getBE32(h + 8);
+    uint32_t encoding = getBE32(h + 12);
+    uint32_t channels = getBE32(h + 20);
+    if (!seekTo(fd, offset)) return SMPCONV_ERR_SEEK;
+    long long actual = std::max<long long>(fileLength(fd) - offset, 0);
+    if (actual != size) size = static_cast<uint32_t>(std::min<long long>(actual, 0xFFFFFFFFLL));
+
+    info->wFileType = SMP_TYPE_NEXT;
+    info->dwStoredLength = size;
+    info->dwDataLength = size;
+    info->dwSampleRate = getBE32(h + 16);
+    info->wChannels = static_cast<uint16_t>(channels);
+    info->wFormatTag = static_cast<uint16_t>(encoding);
+    switch (encoding) {
+    case kNextMulaw:
+        info->wDataFormat = SMP_FMT_ULAW;
+        info->wBitsPerSample = 16;
+        info->dwDataLength = clampLength(uint64_t{size} * 2, 2 * channels);
+        break;
+    case kNextLinear16:
+        info->wDataFormat = SMP_FMT_16BIT_SIGNED_BE;
+        info->wBitsPerSample = 16;
+        break;
+    case kNextLinear8:
+        info->wDataFormat = SMP_FMT_8BIT_SIGNED;
+        info->wBitsPerSample = 8;
+        break;
+    default:
+        return SMPCONV_ERR_UNKNOWN_TYPE;
+    }
+    if (channels != 1 && channels != 2) return SMPCONV_ERR_UNKNOWN_TYPE;
+    if (!seekTo(fd, offset)) return SMPCONV_ERR_SEEK;
+    return SMPCONV_OK;
+}

@@ -1,0 +1,45 @@
+// SoundTool files: a 124-byte little-endian header ("SOUND" 0x1A), 8-bit unsigned mono data.
+#include "format_io.h"
+#include "smpconv_internal.h"
+
+using namespace orvel;
+using namespace smpconv;
+
+namespace {
+constexpr std::size_t kSndToolHeader = 124;
+constexpr uint8_t kSndToolSignature[6] = {'S', 'O', 'U', 'N', 'D', 0x1A};
+}
+
+extern "C" int16_t QSREADSNDTOOLINFO(int fd, SAMPLEFILEINFO *info) {
+    uint8_t h[kSndToolHeader];
+    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
+    std::size_t got = readUpTo(fd, h, sizeof h);
+    if (got < sizeof kSndToolSignature || std::memcmp(h, kSndToolSignature, sizeof kSndToolSignature) != 0)
+        return SMPCONV_ERR_BAD_MAGIC;
+    if (got < kSndToolHeader) return SMPCONV_ERR_NO_HEADER;
+    uint32_t length = getLE32(h + 8);
+    info->wFileType = SMP_TYPE_SNDTOOL;
+    info->dwDataLength = length;
+    info->dwStoredLength = length;
+    info->dwSampleRate = getLE16(h + 20);
+    info->wChannels = 1;
+    info->wBitsPerSample = 8;
+    info->wDataFormat = SMP_FMT_8BIT_UNSIGNED;
+    return SMPCONV_OK;
+}
+
+extern "C" int16_t QSWRITESNDTOOLINFO(int fd, SAMPLEFILEINFO *info) {
+    if (!formatMatches(info, SMP_FMT_8BIT_UNSIGNED, kNoFormat)) return SMPCONV_ERR_UNKNOWN_TYPE;
+    // The rate field is 16 bits: a rate it cannot hold would be stored wrapped.
+    if (info->dwSampleRate == 0 || info->dwSampleRate > 0xFFFF) return SMPCONV_ERR_RATE;
+    uint8_t h[kSndToolHeader] = {};
+    std::memcpy(h, kSndToolSignature, sizeof kSndToolSignature);
+    putLE32(h + 8, info->dwDataLength);
+    putLE32(h + 12, 0);
+    putLE32(h + 16, info->dwDataLength);
+    putLE16(h + 20, static_cast<uint16_t>(info->dwSampleRate));
+    putLE16(h + 24, 20);
+    putLE16(h + 26, 4);
+    putText(h + 28, "Unnamed");
+    return writeHeader(fd, h, sizeof h);
+}

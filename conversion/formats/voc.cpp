@@ -1,0 +1,336 @@
+// Creative Labs VOC files: a 26-byte header, then typed blocks up to a terminator. The header
+// reader walks every block to count the samples; the block reader streams them as 8-bit
+// unsigned bytes, unpacking ADPCM blocks, and keeps its place across calls.
+#include <array>
+
+#include "codecs/codecs.h"
+#include "format_io.h"
+#include "smpconv_internal.h"
+
+using namespace orvel;
+using namespace smpconv;
+
+namespace {
+constexpr std::size_t kVocHeader = 26;
+constexpr char kVocText[] = "Creative Voice File\x1A";
+constexpr std::size_t kVocTextLength = sizeof kVocText - 1;
+constexpr uint16_t kVocVersion = 0x010A, kVocCheckSum = 0x1233;
+constexpr uint32_t kMaxBlockLength = 0xFFFFFF;
+constexpr uint32_t kExtendedAbove = 23000;
+
+enum : uint8_t {
+    kBlockEnd = 0, kBlockSound = 1, kBlockContinue = 2, kBlockSilence = 3, kBlockExtended = 8
+};
+
+// Samples in each packed byte for packs 1..3; 1 for plain 8-bit data, 0 for packs we cannot read.
+unsigned samplesPerByte(uint8_t pack) { return pack <= 3 ? pack + 1u : 0u; }
+
+// An extended block states rate, pack and channels for the sound block right after it.
+struct Extended {
+    bool pending = false;
+    uint32_t rate = 0;
+    uint8_t pack = 0;
+    uint16_t channels = 1;
+};
+
+Extended readExtended(const uint8_t body[4]) {
+    Extended e;
+    e.pending = true;
+    uint32_t divisor = 65536u - getLE16(body);
+    e.channels = body[3] == 1 ? 2 : 1;
+    e.rate = (e.channels == 2 ? 128000000u : 256000000u) / divisor;
+    // The time constant cannot state 22050 exactly; these are its neighbours.
+    if (e.rate >= 22051 && e.rate <= 22299) e.rate = 22050;
+    e.pack = body[2];
+    return e;
+}
+
+bool readBlockHeader(int fd, uint8_t &type, uint32_t &length) {
+    uint8_t t;
+    if (!readExact(fd, &t, 1)) return false;
+    type = t;
+    if (type == kBlockEnd) return true;
+    uint8_t l[3];
+    if (!readExact(fd, l, 3)) return false;
+    length = getLE24(l);
+    return true;
+}
+
+// The block reader's place in the file and in the stream of samples.
+struct BlockReader {
+    long long position = 0;   // next byte to read
+    uint32_t left = 0;        // bytes of the current sound block still in the file
+    uint8_t pack = 0;         // of the current sound block
+    uint16_t channels = 1;
+    uint32_t silenceLeft = 0; // bytes of silence still to deliver
+    Extended extended;
+    VocUnpackState unpack;
+    uint8_t packedByte = 0;   // a packed byte whose codes are partly delivered
+    unsigned codesUsed = 0;   // of packedByte; 0 when none is pending
+    bool referencePending = false; // a packed sound block's first byte is still to come
+    bool ended = false;
+};
+
+BlockReader g_reader;
+
+uint8_t unpackCode(BlockReader &r, unsigned index) {
+    uint8_t b = r.packedByte;
+    switch (r.pack) {
+    case 1: return vocUnpack4(r.unpack, index == 0 ? b >> 4 : b & 0x0F);
+    case 2:
+        if (index == 0) return vocUnpack3(r.unpack, b >> 5);
+        if (index == 1) return vocUnpack3(r.unpack, (b >> 2) & 7);
+        return vocUnpack2of26(r.unpack, b & 3);
+    default: return vocUnpack2(r.unpack, (b >> (6 - 2 * index)) & 3);
+    }
+}
+
+// Delivers the remaining codes of the pending packed byte, as many as fit.
+int32_t drainPackedByte(BlockReader &r, uint8_t *out, int32_t room) {
+    unsigned k = samplesPerByte(r.pack);
+    int32_t n = 0;
+    while (r.codesUsed < k && n < room) out[n++] = unpackCode(r, r.codesUsed++);
+    if (r.codesUsed == k) r.codesUsed = 0;
+    return n;
+}
+
+// Moves to the next block that has samples; false at the terminator or the end of the file.
+bool nextBlock(int fd, BlockReader &r) {
+    for (;;) {
+        uint8_t type = 0;
+        uint32_t length = 0;
+        if (!seekTo(fd, r.position) || !readBlockHeader(fd, type, length) || type == kBlockEnd) return false;
+        long long body = r.position + 4;
+        r.position = body + length;
+        uint8_t b[4];
+        switch (type) {
+        case kBlockSound: {
+            if (length < 2 || !readExact(fd, b, 2)) break;
+            r.pack = r.extended.pending ? r.extended.pack : b[1];
+            r.channels = r.extended.pending ? r.extended.channels : 1;
+            r.extended.pending = false;
+            r.codesUsed = 0;
+            r.left = length - 2;
+            r.position = body + 2;
+            if (samplesPerByte(r.pack) == 0) {
+                r.position += r.left;
+                r.left = 0;
+                break;
+            }
+            r.referencePending = r.pack != 0 && r.left > 0;
+            return true;
+        }
+        case kBlockContinue:
+            if (samplesPerByte(r.pack) == 0) break;
+            r.left = length;
+            r.position = body;
+            return true;
+        case kBlockSilence:
+            if (length < 3 || !readExact(fd, b, 3)) break;
+            r.silenceLeft = (getLE16(b) + 1u) * r.channels;
+            return true;
+        case kBlockExtended:
+            if (length >= 4 && readExact(fd, b, 4)) r.extended = readExtended(b);
+            break;
+        default: // markers, text and repeat loops carry no samples: a repeat plays once
+            break;
+        }
+    }
+}
+
+// Reads packed bytes for up to room samples and unpacks them; a byte cut by room stays pending.
+int32_t readPacked(int fd, BlockReader &r, uint8_t *out, int32_t room) {
+    unsigned k = samplesPerByte(r.pack);
+    std::array<uint8_t, 4096> packed;
+    int32_t n = 0;
+    while (n < room && r.left > 0) {
+        std::size_t want = std::min<std::size_t>({(room - n + k - 1) / k, r.left, packed.size()});
+        std::size_t got = readUpTo(fd, packed.data(), want);
+        r.position += static_cast<long long>(got);
+        r.left -= static_cast<uint32_t>(got);
+        for (std::size_t i = 0; i < got; ++i) {
+            r.packedByte = packed[i];
+            r.codesUsed = 0;
+            n += drainPackedByte(r, out + n, room - n);
+        }
+        if (got < want) {
+            r.left = 0;
+            r.ended = true;
+            break;
+        }
+    }
+    return n;
+}
+
+int32_t readPlain(int fd, BlockReader &r, uint8_t *out, int32_t room) {
+    std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(room), r.left);
+    std::size_t got = readUpTo(fd, out, want);
+    r.position += static_cast<long long>(got);
+    r.left -= static_cast<uint32_t>(got);
+    if (got < want) {
+        r.left = 0;
+        r.ended = true; // the file ends inside its own block
+    }
+    return static_cast<int32_t>(got);
+}
+
+// Samples a block of n data bytes holds, as the block reader will deliver them.
+uint64_t samplesInBlock(uint32_t n, uint8_t pack, bool withReference) {
+    unsigned k = samplesPerByte(pack);
+    if (k <= 1) return k == 1 ? n : 0;
+    if (!withReference) return uint64_t{n} * k;
+    return n == 0 ? 0 : uint64_t{n - 1} * k + 1;
+}
+} // namespace
+
+extern "C" int16_t QSREADVOCINFO(int fd, SAMPLEFILEINFO *info) {
+    uint8_t h[kVocHeader];
+    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
+    std::size_t got = readUpTo(fd, h, sizeof h);
+    if (got < kVocTextLength || std::memcmp(h, kVocText, kVocTextLength) != 0) return SMPCONV_ERR_NO_VOC;
+    if (got < kVocHeader) return SMPCONV_ERR_NO_HEADER;
+    if (static_cast<uint16_t>(getLE16(h + 22) + getLE16(h + 24)) != kVocCheckSum) return SMPCONV_ERR_BAD_VOC_ID;
+    uint16_t headerSize = getLE16(h + 20);
+    if (!seekTo(fd, headerSize)) return SMPCONV_ERR_SEEK;
+
+    bool haveSound = false;
+    uint32_t rate = 0;
+    uint8_t pack = 0, currentPack = 0;
+    uint16_t channels = 1, currentChannels = 1;
+    uint64_t total = 0;
+    Extended extended;
+    for (;;) {
+        long long at = filePosition(fd);
+        uint8_t type = 0;
+        uint32_t length = 0;
+        if (!readBlockHeader(fd, type, length)) return SMPCONV_ERR_READ; // no terminator
+        if (type == kBlockEnd) break;
+        uint8_t b[4];
+        switch (type) {
+        case kBlockSound:
+            if (length < 2) break;
+            if (!readExact(fd, b, 2)) return SMPCONV_ERR_READ;
+            currentPack = extended.pending ? extended.pack : b[1];
+            currentChannels = extended.pending ? extended.channels : 1;
+            if (!haveSound) {
+                haveSound = true;
+                rate = extended.pending ? extended.rate : 1000000u / (256u - b[0]);
+                pack = currentPack;
+                channels = currentChannels;
+            }
+            extended.pending = false;
+            total += samplesInBlock(length - 2, currentPack, true);
+            break;
+        case kBlockContinue:
+            total += samplesInBlock(length, currentPack, false);
+            break;
+        case kBlockSilence:
+            if (length < 3) break;
+            if (!readExact(fd, b, 3)) return SMPCONV_ERR_READ;
+            total += (getLE16(b) + uint64_t{1}) * currentChannels;
+            break;
+        case kBlockExtended:
+            if (length < 4) break;
+            if (!readExact(fd, b, 4)) return SMPCONV_ERR_READ;
+            extended = readExtended(b);
+            break;
+        default:
+            break;
+        }
+        if (!seekTo(fd, at + 4 + length)) return SMPCONV_ERR_SEEK;
+    }
+    // A file of markers and silence alone states no rate to play it at.
+    if (!haveSound) return SMPCONV_ERR_NO_DATA_IN_FILE;
+
+    info->wFileType = SMP_TYPE_VOC;
+    info->dwDataLength = clampLength(total, channels);
+    info->dwStoredLength = info->dwDataLength;
+    info->dwSampleRate = rate;
+    info->wBitsPerSample = 8;
+    info->wChannels = channels;
+    info->wFormatTag = pack;
+    static const uint16_t kFormatOfPack[] = {SMP_FMT_8BIT_UNSIGNED, SMP_FMT_VOC_4BIT, SMP_FMT_VOC_26BIT,
+                                             SMP_FMT_VOC_2BIT};
+    if (pack > 3) return SMPCONV_ERR_UNKNOWN_TYPE;
+    info->wDataFormat = kFormatOfPack[pack];
+    if (!seekTo(fd, headerSize)) return SMPCONV_ERR_SEEK;
+    return SMPCONV_OK;
+}
+
+extern "C" int16_t QSWRITEVOCINFO(int fd, SAMPLEFILEINFO *info) {
+    if (!formatMatches(info, SMP_FMT_8BIT_UNSIGNED, kNoFormat)) return SMPCONV_ERR_UNKNOWN_TYPE;
+    if (info->wChannels != 1 && info->wChannels != 2) return SMPCONV_ERR_UNKNOWN_TYPE;
+    uint32_t rate = info->dwSampleRate;
+    bool extended = info->wChannels == 2 || rate > kExtendedAbove;
+    // The rate must survive its time constant, or the file would play at another one.
+    uint32_t divisor = rate ? 1000000u / rate : 0;
+    uint64_t extendedDivisor = rate ? 256000000u / (uint64_t{info->wChannels} * rate) : 0;
+    if (extended ? extendedDivisor < 1 || extendedDivisor > 65536 : divisor < 1 || divisor > 256)
+        return SMPCONV_ERR_RATE;
+    // One sound block holds at most 2^24 - 1 bytes; a longer sound cannot be described by the
+    // single block this header announces.
+    if (info->dwDataLength > kMaxBlockLength - 2) return SMPCONV_ERR_WRITE;
+
+    uint8_t h[kVocHeader + 8 + 6] = {};
+    std::memcpy(h, kVocText, kVocTextLength);
+    putLE16(h + 20, kVocHeader);
+    putLE16(h + 22, kVocVersion);
+    putLE16(h + 24, static_cast<uint16_t>(kVocCheckSum - kVocVersion));
+    std::size_t at = kVocHeader;
+    if (extended) {
+        h[at] = kBlockExtended;
+        putLE24(h + at + 1, 4);
+        putLE16(h + at + 4, static_cast<uint16_t>(65536u - extendedDivisor));
+        h[at + 6] = 0;
+        h[at + 7] = static_cast<uint8_t>(info->wChannels - 1);
+        at += 8;
+    }
+    h[at] = kBlockSound;
+    putLE24(h + at + 1, info->dwDataLength + 2);
+    h[at + 4] = static_cast<uint8_t>(0u - divisor);
+    h[at + 5] = 0;
+    at += 6;
+    return writeHeader(fd, h, at);
+}
+
+void smpconv::vocResetBlockReader(int fd) {
+    g_reader = BlockReader{};
+    g_reader.position = filePosition(fd);
+}
+
+int32_t smpconv::vocReadDataBlock(int fd, SAMPLEFILEINFO *, int32_t count, uint8_t *buffer) {
+    BlockReader &r = g_reader;
+    int32_t n = 0;
+    if (count <= 0 || r.position < 0 || !seekTo(fd, r.position)) return 0;
+    while (n < count && !r.ended) {
+        if (r.codesUsed != 0) {
+            n += drainPackedByte(r, buffer + n, count - n);
+        } else if (r.silenceLeft > 0) {
+            uint32_t fill = std::min<uint32_t>(r.silenceLeft, static_cast<uint32_t>(count - n));
+            std::memset(buffer + n, 128, fill);
+            r.silenceLeft -= fill;
+            n += static_cast<int32_t>(fill);
+        } else if (r.left > 0) {
+            n += r.pack == 0 ? readPlain(fd, r, buffer + n, count - n) : readPacked(fd, r, buffer + n, count - n);
+        } else {
+            if (!nextBlock(fd, r) || !seekTo(fd, r.position)) {
+                r.ended = true;
+                break;
+            }
+            if (r.referencePending) {
+                // A packed sound block opens with one plain sample that restarts the decoder.
+                r.referencePending = false;
+                uint8_t reference;
+                if (!readExact(fd, &reference, 1)) {
+                    r.ended = true;
+                    break;
+                }
+                r.position += 1;
+                r.left -= 1;
+                r.unpack = VocUnpackState{reference, 1};
+                buffer[n++] = reference;
+            }
+        }
+    }
+    return n;
+}

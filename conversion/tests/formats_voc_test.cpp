@@ -1,0 +1,185 @@
+// Creative Labs VOC: the header reader's block walk, the writer's blocks, the block reader that
+// streams unpacked samples across calls, and the ADPCM unpackers.
+#include <gtest/gtest.h>
+
+#include "codecs/codecs.h"
+#include "format_images.h"
+#include "smpconv_internal.h"
+
+using namespace fmtimg;
+using testimg::ByteWriter;
+
+namespace {
+
+Bytes ramp(std::size_t n, uint8_t start = 0) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(start + i);
+    return b;
+}
+
+struct WalkCase {
+    const char *name;
+    std::vector<Bytes> blocks;
+    uint32_t rate;
+    uint16_t channels;
+    uint16_t format;
+    uint32_t length;
+};
+
+class VocWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(VocWalk, CountsSamplesAndTakesTheRateOfTheFirstSoundBlock) {
+    const WalkCase &c = GetParam();
+    ReadResult r = readHeader(QSREADVOCINFO, vocFile(c.blocks));
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(r.info.wFileType, SMP_TYPE_VOC);
+    EXPECT_EQ(r.info.dwSampleRate, c.rate);
+    EXPECT_EQ(r.info.wChannels, c.channels);
+    EXPECT_EQ(r.info.wBitsPerSample, 8);
+    EXPECT_EQ(r.info.wDataFormat, c.format);
+    EXPECT_EQ(r.info.dwDataLength, c.length);
+    EXPECT_EQ(r.info.dwStoredLength, c.length) << "the engine counts delivered (unpacked) bytes";
+    EXPECT_EQ(r.position, 26) << "the block reader starts at the first block";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, VocWalk,
+    ::testing::Values(
+        WalkCase{"Plain", {vocSound(156, 0, ramp(100))}, 10000, 1, SMP_FMT_8BIT_UNSIGNED, 100},
+        WalkCase{"ContinuedAndMarked",
+                 {vocSound(156, 0, ramp(10)), vocBlock(4, {1, 0}), vocBlock(5, {'h', 'i', 0}), vocBlock(2, ramp(7)),
+                  vocBlock(9, ramp(12))},
+                 10000, 1, SMP_FMT_8BIT_UNSIGNED, 17},
+        WalkCase{"ExtendedStereo", {vocExtended(0xD2C0, 0, 1), vocSound(0, 0, ramp(40))}, 11049, 2,
+                 SMP_FMT_8BIT_UNSIGNED, 40},
+        WalkCase{"ExtendedNear22050", {vocExtended(static_cast<uint16_t>(65536 - 256000000 / 22222), 0, 0),
+                                       vocSound(0, 0, ramp(4))},
+                 22050, 1, SMP_FMT_8BIT_UNSIGNED, 4},
+        WalkCase{"FourBitReferencePlusTwoPerByte", {vocSound(131, 1, ramp(101))}, 8000, 1, SMP_FMT_VOC_4BIT, 201},
+        WalkCase{"TwoSixBitContinued", {vocSound(131, 2, ramp(5)), vocBlock(2, ramp(3))}, 8000, 1, SMP_FMT_VOC_26BIT,
+                 13 + 9},
+        WalkCase{"TwoBit", {vocSound(131, 3, ramp(3))}, 8000, 1, SMP_FMT_VOC_2BIT, 9},
+        WalkCase{"SilenceCounts", {vocSound(131, 0, ramp(3)), vocSilence(99, 131)}, 8000, 1, SMP_FMT_8BIT_UNSIGNED,
+                 103}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(VocReader, ReportsEachDamage) {
+    Bytes good = vocFile({vocSound(131, 0, ramp(10))});
+    EXPECT_EQ(readHeader(QSREADVOCINFO, vocFile({vocSound(131, 0, ramp(10))}, false)).rc, SMPCONV_ERR_READ)
+        << "no terminator";
+    Bytes badText = good;
+    badText[3] = 'x';
+    EXPECT_EQ(readHeader(QSREADVOCINFO, badText).rc, SMPCONV_ERR_NO_VOC);
+    Bytes badCheck = good;
+    badCheck[24] ^= 1;
+    EXPECT_EQ(readHeader(QSREADVOCINFO, badCheck).rc, SMPCONV_ERR_BAD_VOC_ID);
+    EXPECT_EQ(readHeader(QSREADVOCINFO, Bytes(good.begin(), good.begin() + 22)).rc, SMPCONV_ERR_NO_HEADER);
+    ReadResult pack = readHeader(QSREADVOCINFO, vocFile({vocSound(131, 4, ramp(10))}));
+    EXPECT_EQ(pack.rc, SMPCONV_ERR_UNKNOWN_TYPE);
+    EXPECT_EQ(pack.info.wFormatTag, 4);
+    EXPECT_EQ(readHeader(QSREADVOCINFO, vocFile({vocBlock(4, {1, 0})})).rc, SMPCONV_ERR_NO_DATA_IN_FILE);
+    Bytes longer = good;
+    longer[27] = 0x40; // the sound block claims far more than the file holds: no terminator is found
+    EXPECT_EQ(readHeader(QSREADVOCINFO, longer).rc, SMPCONV_ERR_READ);
+}
+
+TEST(VocWriter, ExtendedBlockOnlyForStereoOrHighRates) {
+    auto [rc44, at44] = writeHeader(QSWRITEVOCINFO, record(SMP_TYPE_VOC, 44100, 1, 8, 0, 1000));
+    ASSERT_EQ(rc44, 0);
+    ASSERT_EQ(at44.size(), 26u + 8 + 6);
+    EXPECT_EQ(Bytes(at44.begin() + 26, at44.begin() + 34),
+              (Bytes{8, 4, 0, 0, 0x54, 0xE9, 0, 0})); // T = 65536 - 256000000 / 44100
+    EXPECT_EQ(Bytes(at44.begin() + 34, at44.end()), (Bytes{1, 0xEA, 0x03, 0, 234, 0}));
+
+    auto [rc22, at22] = writeHeader(QSWRITEVOCINFO, record(SMP_TYPE_VOC, 22050, 1, 8, 0, 1000));
+    ASSERT_EQ(rc22, 0);
+    ASSERT_EQ(at22.size(), 26u + 6);
+    EXPECT_EQ(std::string(at22.begin(), at22.begin() + 19), "Creative Voice File");
+    EXPECT_EQ(Bytes(at22.begin() + 19, at22.begin() + 26), (Bytes{0x1A, 26, 0, 0x0A, 0x01, 0x29, 0x11}));
+    EXPECT_EQ(Bytes(at22.begin() + 26, at22.end()), (Bytes{1, 0xEA, 0x03, 0, 211, 0})); // -(1000000/22050)
+}
+
+// Drains the block reader in requests of the given sizes (repeating the last) after a header read.
+Bytes drain(const Bytes &image, std::vector<int32_t> sizes, std::size_t total) {
+    testimg::MemFile file(image);
+    SAMPLEFILEINFO info{};
+    EXPECT_EQ(QSREADVOCINFO(file.fd(), &info), 0);
+    smpconv::vocResetBlockReader(file.fd());
+    Bytes out;
+    for (std::size_t i = 0; out.size() < total + 1; ++i) {
+        int32_t want = sizes[std::min(i, sizes.size() - 1)];
+        Bytes piece(want);
+        ::lseek(file.fd(), 0, SEEK_SET); // the engine may move the handle between calls
+        int32_t got = smpconv::vocReadDataBlock(file.fd(), &info, want, piece.data());
+        out.insert(out.end(), piece.begin(), piece.begin() + got);
+        if (got == 0) break;
+    }
+    return out;
+}
+
+TEST(VocBlockReader, DeliversTheSameSamplesWhateverTheRequestSizes) {
+    Bytes image = vocFile({vocSound(131, 1, ramp(9, 0x17)), vocBlock(2, ramp(5, 0x9C)), vocSilence(4, 131),
+                           vocBlock(6, {1, 0}), vocSound(131, 2, ramp(4, 0x3D)), vocBlock(7, {}),
+                           vocSound(131, 3, ramp(3, 0xE1)), vocSound(131, 0, ramp(6, 0x80))});
+    ReadResult header = readHeader(QSREADVOCINFO, image);
+    ASSERT_EQ(header.rc, 0);
+    const std::size_t total = header.info.dwStoredLength;
+    EXPECT_EQ(total, 17u + 10 + 5 + 10 + 9 + 6);
+    Bytes whole = drain(image, {32768}, total);
+    ASSERT_EQ(whole.size(), total);
+    for (std::vector<int32_t> sizes : {std::vector<int32_t>{1}, {2}, {3}, {5, 7}, {11}, {16, 1, 2}})
+        EXPECT_EQ(drain(image, sizes, total), whole) << "first request " << sizes[0];
+
+    // The first packed block: its reference byte, then codes high nibble first from value 0x17.
+    smpconv::VocUnpackState s{0x17, 1};
+    EXPECT_EQ(whole[0], 0x17);
+    EXPECT_EQ(whole[1], smpconv::vocUnpack4(s, 0x1));
+    EXPECT_EQ(whole[2], smpconv::vocUnpack4(s, 0x8));
+    EXPECT_EQ(Bytes(whole.begin() + 27, whole.begin() + 32), Bytes(5, 128)) << "silence";
+    EXPECT_EQ(Bytes(whole.end() - 6, whole.end()), ramp(6, 0x80)) << "plain data passes unchanged";
+}
+
+TEST(VocBlockReader, StopsShortWhenTheFileEndsInsideABlock) {
+    Bytes image = vocFile({vocSound(131, 0, ramp(100))});
+    testimg::MemFile file(image);
+    SAMPLEFILEINFO info{};
+    ASSERT_EQ(QSREADVOCINFO(file.fd(), &info), 0);
+    testimg::MemFile cut(Bytes(image.begin(), image.begin() + 26 + 4 + 2 + 60));
+    ::lseek(cut.fd(), 26, SEEK_SET);
+    smpconv::vocResetBlockReader(cut.fd());
+    Bytes out(100);
+    EXPECT_EQ(smpconv::vocReadDataBlock(cut.fd(), &info, 100, out.data()), 60);
+    EXPECT_EQ(smpconv::vocReadDataBlock(cut.fd(), &info, 100, out.data()), 0);
+}
+
+TEST(VocUnpack, StepsAndLimits) {
+    smpconv::VocUnpackState s{128, 1};
+    EXPECT_EQ(smpconv::vocUnpack4(s, 0x7), 135); // 128 + 15 / 2
+    EXPECT_EQ(s.step, 2);
+    EXPECT_EQ(smpconv::vocUnpack4(s, 0x7), 150); // + 30 / 2
+    EXPECT_EQ(s.step, 4);
+    for (int i = 0; i < 4; ++i) smpconv::vocUnpack4(s, 0x7);
+    EXPECT_EQ(s.step, 8) << "4-bit step is limited to 8";
+    EXPECT_EQ(s.value, 255);
+    EXPECT_EQ(smpconv::vocUnpack4(s, 0x8), 251); // - 8 / 2, step halves
+    EXPECT_EQ(s.step, 4);
+
+    smpconv::VocUnpackState t{100, 1};
+    EXPECT_EQ(smpconv::vocUnpack3(t, 0x7), 97); // sign bit 2, m = 3: - 7 / 2
+    EXPECT_EQ(t.step, 2);
+    EXPECT_EQ(smpconv::vocUnpack2of26(t, 0x1), 100); // m = 1: + 3 x 2 / 2, step stays
+    EXPECT_EQ(t.step, 2);
+    EXPECT_EQ(smpconv::vocUnpack2of26(t, 0x2), 99); // m = 0: - 2 / 2, step halves
+    EXPECT_EQ(t.step, 1);
+
+    smpconv::VocUnpackState u{10, 1};
+    EXPECT_EQ(smpconv::vocUnpack2(u, 0x3), 9); // - 3 / 2
+    EXPECT_EQ(u.step, 2);
+    EXPECT_EQ(smpconv::vocUnpack2(u, 0x0), 10); // + halved step 1
+    EXPECT_EQ(u.step, 1);
+    for (int i = 0; i < 8; ++i) smpconv::vocUnpack2(u, 0x3);
+    EXPECT_EQ(u.step, 32) << "2-bit step is limited to 32";
+    EXPECT_EQ(u.value, 0);
+}
+
+} // namespace
