@@ -728,7 +728,9 @@ ORVEL_EXPORT int16_t WRITECUTFILETOTMPFILE(const char *sourceName, const uint8_t
     std::vector<uint8_t> existing;
     int16_t result = ORVEL_OK;
     if (mode == ORVEL_PASTE) {
-        result = insertSpace(doc, static_cast<int32_t>(p), static_cast<int32_t>(L), progress);
+        // The caller's journal already says these frames were added, so the gap is opened in
+        // full even if Cancel is pressed meanwhile; a cancel then leaves silence in the gap.
+        result = insertSpace(doc, static_cast<int32_t>(p), static_cast<int32_t>(L), Progress{callback, false});
     } else {
         try {
             existing.assign(doc->cacheSize, 0);
