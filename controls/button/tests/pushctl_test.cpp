@@ -1,10 +1,14 @@
 // The button driven as its users drive it: mouse and Space through Qt's own events, the private
 // messages through sendMessage, and the parent watching notifications and posted commands.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "pushctl.h"
+#include "ctlinfo_expect.h"
 #include "window_message.h"
 
 using namespace orvel;
@@ -257,22 +262,31 @@ TEST_F(PushCtlTest, TextMessageAndTextDrawing) {
 }
 
 TEST(PushCtlInfo, DescribesTheClass) {
-    std::unique_ptr<CTLINFO, decltype(&std::free)> info(QSBTNINFO(), &std::free);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->wVersion, 100);
-    EXPECT_EQ(info->wCtlTypes, 1);
-    EXPECT_STREQ(info->szClass, "PushCtl");
-    EXPECT_STREQ(info->szTitle, "Qs Button Control");
-    EXPECT_EQ(info->Type[0].wWidth, 33);
-    EXPECT_EQ(info->Type[0].wHeight, 20);
-    EXPECT_EQ(info->Type[0].dwStyle, 0x40010000u);
-    EXPECT_STREQ(info->Type[0].szDescr, "QsBtn");
+    expectCtlInfo(QSBTNINFO(), {"PushCtl", "Qs Button Control", 33, 20, 0x40010000u, "QsBtn"});
 
     char text[16];
     EXPECT_EQ(QSBTNFLAGS(0x4001000A, text, sizeof text), 10);
     EXPECT_STREQ(text, "0x4001000a");
     EXPECT_EQ(QSBTNFLAGS(0x4001000A, text, 5), 4) << "cut to the buffer";
     EXPECT_STREQ(text, "0x40");
+}
+
+TEST(PushCtlStyleDialog, ShowsAndRewritesTheStyle) {
+    CTLSTYLE style{};
+    style.dwStyle = CTL_WS_CHILD | CTL_WS_TABSTOP | PUSH_TYPE_DEFAULT_TEXT;
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "QsButton Control Style...");
+        EXPECT_TRUE(d->findChild<QRadioButton *>("257")->isChecked());
+        EXPECT_TRUE(d->findChild<QCheckBox *>("102")->isChecked());
+        d->findChild<QRadioButton *>("266")->setChecked(true);
+        d->findChild<QCheckBox *>("306")->setChecked(true);
+        d->findChild<QCheckBox *>("102")->setChecked(false);
+        d->accept();
+    });
+    EXPECT_EQ(QSBTNSTYLE(nullptr, &style, nullptr, nullptr), 1);
+    EXPECT_EQ(style.dwStyle, CTL_WS_CHILD | PUSH_STYLE_LEFT_TEXT | PUSH_TYPE_BITMAP);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "endian.h"
 #include "shapectl.h"
+#include "ctlinfo_expect.h"
 #include "window_message.h"
 
 using namespace orvel;
@@ -242,10 +243,7 @@ TEST(ShapeCtlExports, ExampleWindowAndInformation) {
     EXPECT_EQ(example->size(), QSize(400, 200));
     delete example;
 
-    std::unique_ptr<CTLINFO, decltype(&std::free)> info(ENVELOPEINFO(), &std::free);
-    ASSERT_NE(info, nullptr);
-    EXPECT_STREQ(info->szClass, "OrvelEnvelope");
-    EXPECT_STREQ(info->szTitle, "Qs Envelope Control");
+    expectCtlInfo(ENVELOPEINFO(), {"OrvelEnvelope", "Qs Envelope Control", 100, 50, 0x40000000u, "QsEnvelope"});
     char text[16];
     EXPECT_EQ(ENVELOPEFLAGS(0x40000000, text, sizeof text), 10);
     EXPECT_STREQ(text, "0x40000000");

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "gaugectl.h"
+#include "ctlinfo_expect.h"
 #include "window_message.h"
 
 using namespace orvel;
@@ -184,16 +185,7 @@ TEST_F(GaugeCtlTest, CountMessageStopsAtThirtyTwo) {
 }
 
 TEST(GaugeCtlInfo, DescribesTheClass) {
-    std::unique_ptr<CTLINFO, decltype(&std::free)> info(QSMETERINFO(), &std::free);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->wVersion, 100);
-    EXPECT_EQ(info->wCtlTypes, 1);
-    EXPECT_STREQ(info->szClass, "GaugeCtl");
-    EXPECT_STREQ(info->szTitle, "Qs Meter Control");
-    EXPECT_EQ(info->Type[0].wWidth, 33);
-    EXPECT_EQ(info->Type[0].wHeight, 20);
-    EXPECT_EQ(info->Type[0].dwStyle, 0x400000AAu);
-    EXPECT_STREQ(info->Type[0].szDescr, "QsMeter");
+    expectCtlInfo(QSMETERINFO(), {"GaugeCtl", "Qs Meter Control", 33, 20, 0x400000AAu, "QsMeter"});
     char text[16];
     EXPECT_EQ(QSMETERFLAGS(0x400000AA, text, sizeof text), 10);
     EXPECT_STREQ(text, "0x400000aa");
