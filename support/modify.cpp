@@ -1,6 +1,8 @@
 // The sample modification engine: in-place transformations of a document's words, block by block
 // through the document's own cache, so sounds of any length need no further memory.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "endian.h"
 #include "smpconv.h"
@@ -11,24 +13,47 @@ namespace {
 
 int16_t clamp16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
-// One operation on one word; a the 16-bit value1, b the low 16 bits of value2.
-int16_t modifyWord(int16_t op, int16_t s, int16_t a, int16_t b) {
-    switch (op) {
-    case ORVEL_MOD_XOR: return static_cast<int16_t>(s ^ a);
-    case ORVEL_MOD_GAIN: return clamp16(static_cast<int32_t>(a) * s / 100);
-    case ORVEL_MOD_SIGN: return static_cast<int16_t>(static_cast<uint16_t>(s) ^ 0x8000u);
-    case ORVEL_MOD_OFFSET: return clamp16(static_cast<int32_t>(s) + a);
-    case ORVEL_MOD_SILENCE: return 0;
-    case ORVEL_MOD_INVERT: return s == -32768 ? 32767 : static_cast<int16_t>(-s);
-    case ORVEL_MOD_CLIP: return s < -a ? static_cast<int16_t>(-b) : s > a ? b : s;
-    default: return s; // 2, 7 and unknown operations change nothing
+// Words of the data file are little-endian; on such a host they are read as they lie, so the
+// loops below compile to straight vector code.
+inline int16_t loadWord(const uint8_t *p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    } else {
+        return static_cast<int16_t>(getLE16(p));
     }
 }
+inline void storeWord(uint8_t *p, int16_t v) {
+    if constexpr (std::endian::native == std::endian::little) std::memcpy(p, &v, 2);
+    else putLE16(p, static_cast<uint16_t>(v));
+}
 
+template <typename F>
+void applyToWords(uint8_t *words, long count, long stride, F f) {
+    for (long i = 0; i < count; i += stride) storeWord(words + 2 * i, f(loadWord(words + 2 * i)));
+}
+
+// One operation over a block; a the 16-bit value1, b the low 16 bits of value2.
 void modifyBlock(uint8_t *words, long count, long stride, int16_t op, int16_t a, int16_t b) {
-    for (long i = 0; i < count; i += stride) {
-        uint8_t *w = words + 2 * i;
-        putLE16(w, static_cast<uint16_t>(modifyWord(op, static_cast<int16_t>(getLE16(w)), a, b)));
+    switch (op) {
+    case ORVEL_MOD_XOR: applyToWords(words, count, stride, [a](int16_t s) { return static_cast<int16_t>(s ^ a); }); break;
+    case ORVEL_MOD_GAIN:
+        applyToWords(words, count, stride, [a](int16_t s) { return clamp16(static_cast<int32_t>(a) * s / 100); });
+        break;
+    case ORVEL_MOD_SIGN:
+        applyToWords(words, count, stride, [](int16_t s) { return static_cast<int16_t>(static_cast<uint16_t>(s) ^ 0x8000u); });
+        break;
+    case ORVEL_MOD_OFFSET: applyToWords(words, count, stride, [a](int16_t s) { return clamp16(static_cast<int32_t>(s) + a); }); break;
+    case ORVEL_MOD_SILENCE: applyToWords(words, count, stride, [](int16_t) { return int16_t{0}; }); break;
+    case ORVEL_MOD_INVERT:
+        applyToWords(words, count, stride, [](int16_t s) { return s == -32768 ? int16_t{32767} : static_cast<int16_t>(-s); });
+        break;
+    case ORVEL_MOD_CLIP:
+        applyToWords(words, count, stride,
+                     [a, b](int16_t s) { return s < -a ? static_cast<int16_t>(-b) : s > a ? b : s; });
+        break;
+    default: break; // 2, 7 and unknown operations change nothing
     }
 }
 

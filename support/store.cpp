@@ -1,6 +1,8 @@
 // The temporary-file sample store: the data file of each document, the clipboard file, and the
 // block operations that reshape them through the document's one buffer.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdio>
@@ -155,7 +157,18 @@ void combine(uint8_t *buf, const uint8_t *e, long bytes, int16_t mode, int16_t c
     long words = bytes / 2;
     switch (mode) {
     case ORVEL_MIX:
-        for (long i = 0; i < words; ++i) setWordAt(buf, i, sat(wordAt(buf, i) + wordAt(e, i)));
+        if constexpr (std::endian::native == std::endian::little) {
+            // The words lie as the host keeps them: a loop the compiler turns into vector code.
+            for (long i = 0; i < words; ++i) {
+                int16_t x, y;
+                std::memcpy(&x, buf + 2 * i, 2);
+                std::memcpy(&y, e + 2 * i, 2);
+                int16_t r = sat(x + y);
+                std::memcpy(buf + 2 * i, &r, 2);
+            }
+        } else {
+            for (long i = 0; i < words; ++i) setWordAt(buf, i, sat(wordAt(buf, i) + wordAt(e, i)));
+        }
         break;
     case ORVEL_REPLACE:
         if (conversion == ORVEL_CONV_MONO_TO_LEFT || conversion == ORVEL_CONV_MONO_TO_RIGHT) {
