@@ -134,6 +134,21 @@ std::pair<int16_t, Bytes> writeHeader(int16_t (*writer)(int, SAMPLEFILEINFO *), 
     return {rc, file.contents()};
 }
 
+Converted convert(const Bytes &in, SAMPLEFILEINFO src, SAMPLEFILEINFO dst, uint16_t flags) {
+    testimg::MemFile from(in), to;
+    Converted c{};
+    c.rc = QSCONVERTSAMPLEFD(from.fd(), &src, to.fd(), &dst, 0, flags);
+    c.dst = dst;
+    c.out = to.contents();
+    return c;
+}
+
+SAMPLEFILEINFO workingSource(uint32_t rate, uint16_t channels) {
+    return record(SMP_TYPE_RAW, rate, channels, 16, SMP_FMT_16BIT_SIGNED, 0);
+}
+
+SAMPLEFILEINFO workingDest() { return record(SMP_TYPE_RAW, 0, 0, 16, SMP_FMT_16BIT_SIGNED, 0); }
+
 SAMPLEFILEINFO record(uint16_t type, uint32_t rate, uint16_t channels, uint16_t bits, uint16_t format,
                       uint32_t length) {
     SAMPLEFILEINFO info{};

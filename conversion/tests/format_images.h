@@ -72,6 +72,18 @@ ReadResult readHeader(int16_t (*reader)(int, SAMPLEFILEINFO *), const Bytes &ima
 // Writes a header for a record into a fresh file; returns the code and the bytes written.
 std::pair<int16_t, Bytes> writeHeader(int16_t (*writer)(int, SAMPLEFILEINFO *), SAMPLEFILEINFO info);
 
+// Converts an image through QSCONVERTSAMPLEFD into a fresh file.
+struct Converted {
+    int16_t rc;
+    SAMPLEFILEINFO dst;
+    Bytes out;
+};
+Converted convert(const Bytes &in, SAMPLEFILEINFO src, SAMPLEFILEINFO dst, uint16_t flags = 0);
+
+// The working form of a sound: raw 16-bit signed little-endian, interleaved.
+SAMPLEFILEINFO workingSource(uint32_t rate, uint16_t channels);
+SAMPLEFILEINFO workingDest();
+
 SAMPLEFILEINFO record(uint16_t type, uint32_t rate, uint16_t channels, uint16_t bits, uint16_t format,
                       uint32_t length);
 
