@@ -4,12 +4,19 @@
 
 #include <QVBoxLayout>
 
+#include <new>
+
 #include "envelope_graph.h"
 
 namespace {
 
+// No memory for the record means no window.
 QWidget *createEnvelope(QWidget *parent, uint32_t, int id, const QString &) {
-    return new orvel::EnvelopeGraph(parent, id);
+    try {
+        return new orvel::EnvelopeGraph(parent, id);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
 }
 
 struct ClassRegistration {

@@ -3,7 +3,7 @@
  * elements, the first `level` of them lit, each with its own lit and unlit colour. Loading the
  * library registers the class; windows are made with orvel::createWindow("GaugeCtl", ...).
  * Levels may be posted (orvel::postMessage) from any thread; the meter repaints from Qt's paint
- * event only.
+ * event only. A posted colour table is read when the message arrives, so it must live until then.
  */
 #ifndef ORVEL_GAUGECTL_H
 #define ORVEL_GAUGECTL_H
