@@ -38,10 +38,25 @@ void flipWords(uint8_t *b, int32_t count) {
     for (int32_t i = 1; i < count; i += 2) b[i] ^= 0x80;
 }
 
+// Shrinks a block in place: output element i (of Width bytes) is made by make(b, i) from input
+// at or after byte i x Width. Each piece goes through a small local buffer, so the compiler sees
+// no overlap and can vectorise the loop.
+template <int Width, typename F>
+void compact(uint8_t *b, int32_t outputs, F make) {
+    constexpr int32_t kPiece = 1024;
+    uint8_t piece[kPiece * Width];
+    for (int32_t first = 0; first < outputs; first += kPiece) {
+        const int32_t n = std::min(kPiece, outputs - first);
+        const uint8_t *in = b;
+        for (int32_t i = 0; i < n; ++i) make(in, first + i, piece + i * Width);
+        std::memcpy(b + first * Width, piece, static_cast<std::size_t>(n) * Width);
+    }
+}
+
 // Keeps the byte at offset (0 or 1) of every word, XORed with x.
 int32_t keepByte(uint8_t *b, int32_t count, int offset, uint8_t x) {
     const int32_t n = count / 2;
-    for (int32_t i = 0; i < n; ++i) b[i] = b[2 * i + offset] ^ x;
+    compact<1>(b, n, [offset, x](const uint8_t *in, int32_t i, uint8_t *out) { *out = in[2 * i + offset] ^ x; });
     return n;
 }
 
@@ -188,10 +203,13 @@ int32_t STEREOTOMONO8BIT(void *buffer, int32_t count, uint16_t mode) {
     auto *b = static_cast<uint8_t *>(buffer);
     const int32_t frames = fitting(count, 1) / 2;
     mode &= SMPCONV_CHANNEL_MODE_MASK;
-    for (int32_t i = 0; i < frames; ++i) {
-        const int32_t l = b[2 * i], r = b[2 * i + 1];
-        b[i] = static_cast<uint8_t>(mode == 1 ? l : mode == 2 ? r : ((l - 128) + (r - 128)) / 2 + 128);
+    if (mode == 1 || mode == 2) {
+        keepByte(b, frames * 2, mode - 1, 0);
+        return frames;
     }
+    compact<1>(b, frames, [](const uint8_t *in, int32_t i, uint8_t *out) {
+        *out = static_cast<uint8_t>(((in[2 * i] - 128) + (in[2 * i + 1] - 128)) / 2 + 128);
+    });
     return frames;
 }
 
@@ -200,10 +218,10 @@ int32_t STEREOTOMONO16BIT(void *buffer, int32_t count, uint16_t mode) {
     auto *b = static_cast<uint8_t *>(buffer);
     const int32_t frames = fitting(count, 1) / 4;
     mode &= SMPCONV_CHANNEL_MODE_MASK;
-    for (int32_t i = 0; i < frames; ++i) {
-        const int32_t l = word(b + 4 * i), r = word(b + 4 * i + 2);
-        putWord(b + 2 * i, mode == 1 ? l : mode == 2 ? r : (l + r) / 2);
-    }
+    compact<2>(b, frames, [mode](const uint8_t *in, int32_t i, uint8_t *out) {
+        const int32_t l = word(in + 4 * i), r = word(in + 4 * i + 2);
+        putWord(out, mode == 1 ? l : mode == 2 ? r : (l + r) / 2);
+    });
     return frames * 2;
 }
 

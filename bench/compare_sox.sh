@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Times orvelconv and sox on the same conversions of a generated 16-bit stereo WAVE and prints
+# both times (best of three runs) and their ratio (orvelconv / sox: below 1 means orvelconv is
+# faster). Usage: bench/compare_sox.sh [BUILD_DIR] [SECONDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-${ORVEL_BUILD_DIR:-$root/build}}"
+seconds="${2:-300}"
+orvelconv="$build/bin/orvelconv"
+[ -x "$orvelconv" ] || { echo "compare_sox: $orvelconv not built" >&2; exit 1; }
+command -v sox >/dev/null || { echo "compare_sox: sox is not installed" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+src="$work/source.wav"
+sox -D -n -r 44100 -c 2 -b 16 "$src" synth "$seconds" sine 200-4000 sine 330 gain -3
+sox -D "$src" -t raw "$work/source.raw"
+size=$(stat -c %s "$src")
+
+# Best wall-clock time of three runs of a command, in seconds.
+best_of_three() {
+  local best=""
+  for _ in 1 2 3; do
+    local start end t
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || { echo "compare_sox: failed: $*" >&2; exit 1; }
+    end=$(date +%s.%N)
+    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
+    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+  done
+  echo "$best"
+}
+
+raw_in=(-t raw -r 44100 -e signed -b 16 -c 2)
+printf 'source: %s bytes, 44100 Hz 16-bit stereo\n' "$size"
+printf '%-28s %12s %12s %8s\n' conversion orvelconv_s sox_s ratio
+compare() {
+  local name=$1; shift
+  local -a ours=() theirs=()
+  while [ "$1" != "--" ]; do ours+=("$1"); shift; done
+  shift
+  theirs=("$@")
+  local a b
+  a=$(best_of_three "$orvelconv" convert "${ours[@]}")
+  b=$(best_of_three sox -D "${theirs[@]}")
+  awk -v n="$name" -v a="$a" -v b="$b" 'BEGIN { printf "%-28s %12.3f %12.3f %8.2f\n", n, a, b, a / b }'
+}
+
+compare "wave -> working raw" --to 0 "$src" "$work/o1.raw" -- "$src" -t raw "$work/s1.raw"
+compare "working raw -> wave" --from 0 --raw-bits 16 --raw-channels 2 --raw-signed --rate 44100 \
+  "$work/source.raw" "$work/o2.wav" -- "${raw_in[@]}" "$work/source.raw" "$work/s2.wav"
+compare "wave -> 8-bit mono wave" --bits 8 --channels 1 "$src" "$work/o3.wav" -- "$src" -b 8 -c 1 "$work/s3.wav"
+compare "wave -> ms adpcm wave" --format 8 "$src" "$work/o4.wav" -- "$src" -e ms-adpcm "$work/s4.wav"
+compare "ms adpcm wave -> raw" --to 0 "$work/s4.wav" "$work/o5.raw" -- "$work/s4.wav" -t raw -e signed -b 16 "$work/s5.raw"
