@@ -29,9 +29,16 @@ inline void storeWord(uint8_t *p, int16_t v) {
     else putLE16(p, static_cast<uint16_t>(v));
 }
 
+template <long Stride, typename F>
+void applyWithStride(uint8_t *words, long count, F f) {
+    for (long i = 0; i < count; i += Stride) storeWord(words + 2 * i, f(loadWord(words + 2 * i)));
+}
+
+// A constant stride lets the compiler vectorize the common case of every word.
 template <typename F>
 void applyToWords(uint8_t *words, long count, long stride, F f) {
-    for (long i = 0; i < count; i += stride) storeWord(words + 2 * i, f(loadWord(words + 2 * i)));
+    if (stride == 1) applyWithStride<1>(words, count, f);
+    else applyWithStride<2>(words, count, f);
 }
 
 // One operation over a block; a the 16-bit value1, b the low 16 bits of value2.

@@ -65,7 +65,7 @@ UiHooks &uiHooks() {
 bool progressBusy() { return g_busy; }
 
 int16_t showText(uintptr_t owner, uint16_t id, const std::string &text, uint16_t style) {
-    MessageRequest request{owner ? owner : focusWindow(), id, text, kCaption, style};
+    MessageRequest request{owner ? owner : focusWindow(), owner != 0, id, text, kCaption, style};
     auto hook = uiHooks().messageBox;
     return hook ? hook(request) : defaultMessageBox(request);
 }

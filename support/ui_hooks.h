@@ -21,6 +21,7 @@ namespace orvel::support {
 // owner is the owner window (0 = the window that has the focus).
 struct MessageRequest {
     uintptr_t owner = 0;
+    bool ownerGiven = false; // the caller named the owner: it gets the focus back afterwards
     uint16_t id = 0;
     std::string text;
     std::string caption; // "Orvel 2.0"

@@ -272,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"MixSaturates", 1, {30000, -30000, 5}, 1, {30000, -30000, 5}, 0, ORVEL_MIX, 0, {32767, -32768, 10}},
         WriteCase{"MixPastTheEndExtendsByTheOverhang", 1, {1, 2, 3}, 1, {10, 10, 10, 10}, 2, ORVEL_MIX, 0, {1, 2, 13, 10, 10, 10}},
         WriteCase{"ReplaceOverwrites", 1, {1, 2, 3}, 1, {9}, 1, ORVEL_REPLACE, 0, {1, 9, 3}},
+        WriteCase{"ReplaceExtendsByTheOverhang", 1, {1, 2, 3}, 1, {9, 8}, 2, ORVEL_REPLACE, 0, {1, 2, 9, 8}},
         WriteCase{"ReplaceLeftKeepsRight", 2, {1, 2, 3, 4}, 1, {9, 8}, 0, ORVEL_REPLACE, 2, {9, 2, 8, 4}},
         WriteCase{"ReplaceRightKeepsLeft", 2, {1, 2, 3, 4}, 1, {9, 8}, 0, ORVEL_REPLACE, 3, {1, 9, 3, 8}},
         WriteCase{"ReplaceStereoZeroRight", 2, {1, 2, 3, 4}, 2, {9, 8, 7, 6}, 0, ORVEL_REPLACE, 7, {9, 0, 7, 0}},
@@ -313,6 +314,29 @@ TEST_F(StoreTest, CrossFadeRampSteps) {
     EXPECT_EQ(got[0], 1024);
     EXPECT_EQ(got[511], 2);
     EXPECT_EQ(got[599], 0);
+}
+
+TEST_F(StoreTest, MaximumLengthLimitsTheClip) {
+    TestDocument doc(scratch.path(), 2, Words(8, 1));
+    writeClip(doc->cutFileName, 2, ramp(20, 10));
+    ASSERT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 1, 2, ORVEL_REPLACE, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(doc.words(), (Words{1, 1, 10, 11, 12, 13, 1, 1}));
+}
+
+TEST_F(StoreTest, WritingTheClipTellsTheFrame) {
+    static std::vector<std::pair<uint32_t, uintptr_t>> posted;
+    posted.clear();
+    auto &hooks = orvel::support::uiHooks();
+    auto saved = hooks;
+    hooks.postMessage = [](uintptr_t, uint32_t msg, uintptr_t wParam, intptr_t) { posted.emplace_back(msg, wParam); };
+    TestDocument doc(scratch.path(), 1, ramp(10));
+    ASSERT_EQ(CUTFROMTMPFILE(doc.get(), 0, 1, ORVEL_COPY, nullptr), 0);
+    EXPECT_TRUE(posted.empty()) << "no frame window, nothing posted";
+    doc->frameWindow = 0x99;
+    ASSERT_EQ(CUTFROMTMPFILE(doc.get(), 0, 1, ORVEL_CUT, nullptr), 0);
+    ASSERT_EQ(CUTFROMTMPFILE(doc.get(), 0, 1, ORVEL_DELETE, nullptr), 0);
+    hooks = saved;
+    EXPECT_EQ(posted, (std::vector<std::pair<uint32_t, uintptr_t>>{{0x1401, 1}}));
 }
 
 TEST_F(StoreTest, MixFromAnotherDocumentsRange) {
