@@ -51,10 +51,11 @@ bool channelsSupported(const MsAdpcmFormat &f) {
     return f.channels >= 1 && f.channels <= kMsAdpcmMaxChannels;
 }
 
-// Frames per block as the encoder writes them: never more than the block align can carry.
+// Frames per block as the encoder writes them: never more than the block align can carry. Below
+// 2 the format cannot be encoded.
 std::size_t encodeFramesPerBlock(const MsAdpcmFormat &f) {
     const std::size_t h = f.channels;
-    if (f.blockAlign < 7 * h)
+    if (!channelsSupported(f) || usableCoefs(f) == 0 || f.blockAlign < 7 * h)
         return 0;
     return std::min<std::size_t>(f.samplesPerBlock, 2 + (f.blockAlign - 7 * h) * 2 / h);
 }
@@ -217,7 +218,7 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
 
 std::size_t msAdpcmEncodedBytes(const MsAdpcmFormat &f, std::size_t frames) {
     const std::size_t perBlock = encodeFramesPerBlock(f);
-    if (!channelsSupported(f) || perBlock < 2)
+    if (perBlock < 2)
         return 0;
     const std::size_t rest = frames % perBlock;
     return frames / perBlock * f.blockAlign + (rest >= 2 ? 7 * f.channels + (rest - 2) * f.channels / 2 : 0);
@@ -225,7 +226,7 @@ std::size_t msAdpcmEncodedBytes(const MsAdpcmFormat &f, std::size_t frames) {
 
 std::size_t msAdpcmEncode(const MsAdpcmFormat &f, const int16_t *in, std::size_t frames, uint8_t *out) {
     const std::size_t perBlock = encodeFramesPerBlock(f);
-    if (!channelsSupported(f) || perBlock < 2)
+    if (perBlock < 2)
         return 0;
     std::size_t written = 0;
     while (frames >= 2) {

@@ -399,11 +399,16 @@ TEST(MsAdpcm, EncoderKeepsBlocksInsideTheBlockAlign) {
         EXPECT_LT(rmsError(in.data(), out.data(), 2000), 25);
         coded.resize(8000);
     }
-    // Nothing is produced for formats the block codec cannot hold.
-    EXPECT_EQ(msAdpcmEncode(msFormat(9, 1024, 100), in.data(), 300, coded.data()), 0u);
-    EXPECT_EQ(msAdpcmEncode(msFormat(2, 10, 100), in.data(), 1000, coded.data()), 0u);
-    std::vector<int16_t> sink(200);
-    EXPECT_EQ(msAdpcmDecode(msFormat(2, 10, 100), coded.data(), 100, sink.data()), 0u);
+    // Formats the block codec cannot hold produce nothing, and announce nothing.
+    MsAdpcmFormat noCoefs = msFormat(1, 256, 500);
+    noCoefs.numCoef = 0;
+    const MsAdpcmFormat unusable[] = {msFormat(9, 1024, 100), msFormat(2, 10, 100), msFormat(0, 256, 500), noCoefs};
+    std::vector<int16_t> sink(400);
+    for (const MsAdpcmFormat &f : unusable) {
+        EXPECT_EQ(msAdpcmEncode(f, in.data(), 300, coded.data()), 0u) << f.channels << ", " << f.blockAlign;
+        EXPECT_EQ(msAdpcmEncodedBytes(f, 300), 0u) << f.channels << ", " << f.blockAlign;
+        EXPECT_EQ(msAdpcmDecode(f, coded.data(), 200, sink.data()), 0u) << f.channels << ", " << f.blockAlign;
+    }
 }
 
 TEST(MsAdpcm, DecodesInPlace) {
