@@ -144,7 +144,8 @@ QRect dialogUnitsToPixels(const QRect &u, QSize base) {
 int pixelsToDialogUnitsX(int pixels, QSize base) { return base.width() > 0 ? pixels * 4 / base.width() : 0; }
 int pixelsToDialogUnitsY(int pixels, QSize base) { return base.height() > 0 ? pixels * 8 / base.height() : 0; }
 
-TemplateDialog::TemplateDialog(const DialogTemplate &tmpl, QWidget *parent, DialogProc proc, IconLookup icons)
+TemplateDialog::TemplateDialog(const DialogTemplate &tmpl, QWidget *parent, DialogProc proc, IconLookup icons,
+                               LParam initParam)
     : QDialog(parent), proc_(std::move(proc)), baseUnits_(dialogBaseUnits(font())) {
     setWindowTitle(tmpl.caption);
     setModal(tmpl.style & DS_MODALFRAME);
@@ -154,7 +155,7 @@ TemplateDialog::TemplateDialog(const DialogTemplate &tmpl, QWidget *parent, Dial
     setFixedSize(dialogUnitsToPixels(tmpl.rect, baseUnits_).size());
     for (const DialogItem &item : tmpl.items)
         createItem(item, icons);
-    message(WM_INITDIALOG, 0, 0);
+    message(WM_INITDIALOG, 0, initParam);
 }
 
 QWidget *TemplateDialog::createItem(const DialogItem &item, const IconLookup &icons) {

@@ -78,8 +78,9 @@ using IconLookup = std::function<QPixmap(const QString &name)>;
 class ORVEL_EXPORT TemplateDialog : public QDialog, public MessageWindow {
     Q_OBJECT
 public:
-    // Creates every control, then sends WM_INITDIALOG to proc.
-    TemplateDialog(const DialogTemplate &tmpl, QWidget *parent, DialogProc proc = {}, IconLookup icons = {});
+    // Creates every control, then sends WM_INITDIALOG to proc with initParam as lParam.
+    TemplateDialog(const DialogTemplate &tmpl, QWidget *parent, DialogProc proc = {}, IconLookup icons = {},
+                   LParam initParam = 0);
 
     LResult message(uint32_t msg, WParam wParam, LParam lParam) override;
     QWidget *item(int id) const;
