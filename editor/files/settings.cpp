@@ -1,9 +1,11 @@
 #include "settings.h"
 
 #include "profile.h"
+#include "sample_document.h"
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -84,6 +86,9 @@ std::vector<RecentFile> recentFiles() {
 }
 
 bool canCreateProbe(const std::string &dir) {
+    // The data file names made in the directory must fit the record's name fields.
+    if (dir.empty() || dir.size() + 16 >= ORVEL_FILE_NAME_SIZE)
+        return false;
     std::string probe = dir + "ORVEL000.TMP";
     std::error_code ec;
     if (std::filesystem::exists(probe, ec))
@@ -109,17 +114,16 @@ bool switchValue(const std::string &value) {
 }
 
 std::string resolveTemporaryDirectory(const std::string &tmpDirSetting, const std::string &programDir) {
-    if (!tmpDirSetting.empty()) {
-        std::string dir = withSlash(tmpDirSetting);
+    // The same choice as the store makes for the documents' files, so that the clipboard file
+    // made at start is the one the documents use.
+    if (!tmpDirSetting.empty() && canCreateProbe(withSlash(tmpDirSetting)))
+        return withSlash(tmpDirSetting);
+    const char *env = std::getenv("TMPDIR");
+    for (std::string dir : {programDir.empty() ? std::string() : withSlash(programDir),
+                            env && *env ? withSlash(env) : std::string(), std::string("/var/tmp/")})
         if (canCreateProbe(dir))
             return dir;
-    }
-    std::string dir = withSlash(programDir);
-    if (!programDir.empty() && canCreateProbe(dir))
-        return dir;
-    std::error_code ec;
-    std::string system = std::filesystem::temp_directory_path(ec).string();
-    return withSlash(ec ? std::string("/tmp") : system);
+    return "/var/tmp/";
 }
 
 Settings readSettings(const std::string &programDir) {

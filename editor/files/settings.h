@@ -76,8 +76,7 @@ bool switchValue(const std::string &text);
 Settings readSettings(const std::string &programDir);
 
 // The directory temporary files go to: TmpDir when a file can be made there, else programDir, else
-// the system's temporary directory (an installed program's directory is not writable). Always
-// ends with "/".
+// $TMPDIR, else /var/tmp (an installed program's directory is not writable). Always ends with "/".
 std::string resolveTemporaryDirectory(const std::string &tmpDirSetting, const std::string &programDir);
 
 // Writers, one per key that a command or dialog changes.

@@ -134,8 +134,11 @@ TEST_F(SettingsTest, UnusableTmpDirFallsBackToTheProgramDirectory) {
     EXPECT_EQ(read().tmpDir, (dir / "scratch").string() + "/");
     EXPECT_FALSE(fs::exists(dir / "scratch" / "ORVEL000.TMP")) << "the probe file is removed again";
 
-    // An installed program's directory is read-only: the system's temporary directory is used.
-    EXPECT_EQ(resolveTemporaryDirectory("", "/proc"), fs::temp_directory_path().string() + "/");
+    // An installed program's directory is read-only: the user's temporary directory is used.
+    ::setenv("TMPDIR", (dir / "scratch").c_str(), 1);
+    EXPECT_EQ(resolveTemporaryDirectory("", "/proc"), (dir / "scratch").string() + "/");
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(resolveTemporaryDirectory("", "/proc"), "/var/tmp/");
 }
 
 TEST_F(SettingsTest, RecentFilesKeepCommasInPaths) {

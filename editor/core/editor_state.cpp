@@ -1,0 +1,73 @@
+#include "editor_state.h"
+
+#include "frame_window.h"
+#include "labelctl.h"
+#include "orvellib.h"
+#include "window_message.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace orvel::editor {
+
+const char *editorString(uint16_t id) {
+    switch (id) {
+    case TextSampleTitle: return "Sample";
+    case TextFrameTitle: return "Orvel 2.0";
+    default: return nullptr;
+    }
+}
+
+EditorState &editor() {
+    static EditorState state;
+    return state;
+}
+
+void resetEditorState() {
+    EditorState &ed = editor();
+    Settings settings = std::move(ed.settings);
+    QString programDir = ed.programDir;
+    QString clipboardFile = ed.clipboardFile;
+    uintptr_t instance = ed.instance;
+    ed = EditorState{};
+    ed.settings = std::move(settings);
+    ed.programDir = programDir;
+    ed.clipboardFile = clipboardFile;
+    ed.instance = instance;
+}
+
+QWidget *frameWidget() { return editor().frame; }
+
+static Qt::KeyboardModifiers modifiersNow() {
+    auto &f = editor().keyboardModifiers;
+    return f ? f() : QGuiApplication::queryKeyboardModifiers();
+}
+
+bool shiftAndCtrlHeld() {
+    Qt::KeyboardModifiers m = modifiersNow();
+    return (m & Qt::ShiftModifier) && (m & Qt::ControlModifier);
+}
+
+bool shiftHeld() { return modifiersNow() & Qt::ShiftModifier; }
+
+void broadcastEffectEvent(int event, SampleDocument *doc, uintptr_t wParam, intptr_t lParam) {
+    // A copy: a receiver may unload its module in answer.
+    auto sinks = editor().eventSinks;
+    for (auto &sink : sinks)
+        sink(event, doc, wParam, lParam);
+}
+
+int16_t showCatalogueMessage(uint16_t id, uint16_t style) {
+    return ORVELMESSAGEBOX(0, orvel::windowHandle(frameWidget()), id, style);
+}
+
+int16_t showMessageText(const QString &text, uint16_t style) {
+    QWidget *owner = frameWidget();
+    QWidget *focus = QApplication::focusWidget();
+    int16_t pressed = QSMESSAGEBOX(orvel::windowHandle(owner), text.toUtf8().constData(), kAppTitle, style);
+    if (focus)
+        focus->setFocus();
+    return pressed;
+}
+
+} // namespace orvel::editor

@@ -1,0 +1,95 @@
+// The editor's program-wide state: the frame and its client, the active document, the settings
+// read at start, and the services every part of the editor reaches through it.
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "sample_document.h"
+#include "settings.h"
+
+class QMdiArea;
+class QWidget;
+
+namespace orvel::editor {
+
+class FrameWindow;
+class DocumentWindow;
+class DataWindow;
+
+inline constexpr const char *kFrameClass = "OrvelMDIClass";
+inline constexpr const char *kDocumentClass = "OrvelMDIChild";
+inline constexpr const char *kDataClass = "OrvelDataClass";
+inline constexpr const char *kRulerClass = "OrvelRuler";
+inline constexpr const char *kAppTitle = "Orvel 2.0";
+
+// Texts of the editor's own string table.
+enum EditorText : uint16_t {
+    TextSampleTitle = 17, // "Sample", the title of a window without a file
+    TextFrameTitle = 18,
+};
+const char *editorString(uint16_t id);
+
+// Effect module events the editor sends (the host forwards them to every loaded module).
+enum EffectEvent : int {
+    EventExit = 2,
+    EventMenuBuilt = 3,
+    EventDocumentCreated = 11,
+    EventDocumentDestroyed = 12,
+    EventDocumentActivated = 13,
+    EventFrameMinimized = 14,
+    EventFrameRestored = 15,
+    EventFrameMaximized = 16,
+};
+
+struct EditorState {
+    uintptr_t instance = 0;
+    QString programDir;
+    Settings settings;
+    QString helpPath;       // orvel.hlp beside the program
+    QString clipboardFile;  // ORVELCUT.TMP in the temporary directory
+
+    FrameWindow *frame = nullptr;
+    QMdiArea *client = nullptr;
+    DocumentWindow *activeDocumentWindow = nullptr;
+    DataWindow *activeDataWindow = nullptr;
+    SampleDocument *activeDocument = nullptr;
+    int openDocuments = 0;
+    int documentsCreated = 0; // numbers the titles of new windows
+
+    intptr_t playFile = -1;
+    intptr_t recordFile = -1;
+    bool loopPlay = false;
+
+    // Modifier keys held now; replaceable so that tests can hold Shift and Ctrl.
+    std::function<Qt::KeyboardModifiers()> keyboardModifiers;
+
+    // Opens a file into a new document (the file opening code installs it); used by the hand-over
+    // from a second start and by dropped files.
+    std::function<bool(const QString &path)> openFile;
+
+    // Receivers of effect module events; the effects host adds the loaded modules here.
+    std::vector<std::function<void(int event, SampleDocument *doc, uintptr_t wParam, intptr_t lParam)>> eventSinks;
+};
+
+EditorState &editor();
+// The frame as a window (null before it exists).
+QWidget *frameWidget();
+// Back to the state of a fresh start (settings are kept); used at start and by tests.
+void resetEditorState();
+
+bool shiftAndCtrlHeld();
+bool shiftHeld();
+
+void broadcastEffectEvent(int event, SampleDocument *doc = nullptr, uintptr_t wParam = 0, intptr_t lParam = 0);
+
+// A message of the support library's catalogue, owned by the frame (or the focus window).
+int16_t showCatalogueMessage(uint16_t id, uint16_t style = 0);
+// A text of the editor's own, through the label library's message box with the editor's title.
+int16_t showMessageText(const QString &text, uint16_t style);
+
+} // namespace orvel::editor

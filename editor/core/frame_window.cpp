@@ -1,0 +1,640 @@
+#include "frame_window.h"
+
+#include "commands.h"
+#include "document.h"
+#include "editor_state.h"
+#include "menu_helpers.h"
+#include "orvellib.h"
+#include "settings.h"
+#include "temp_storage_dialog.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orvel::editor {
+
+namespace {
+
+constexpr int kToolBarHeight = 27;   // y 0 to 26, the line at 26
+constexpr int kStatusBarHeight = 26;
+constexpr int kStatusPanelX = 180;
+
+// The client area of the frame below its menu bar: it paints the separator lines and hands the
+// transport buttons' commands to the frame.
+class FrameArea : public QWidget, public MessageWindow {
+public:
+    FrameArea(FrameWindow *frame) : QWidget(frame), frame_(frame) {}
+    LResult message(uint32_t msg, WParam wParam, LParam lParam) override { return frame_->message(msg, wParam, lParam); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setPen(Qt::black);
+        p.drawLine(0, 26, width(), 26);
+        if (editor().settings.toolbar)
+            p.drawLine(0, 53, width(), 53);
+    }
+    void resizeEvent(QResizeEvent *) override { sendMessage(frame_, 0x0005 /* size */); }
+
+private:
+    FrameWindow *frame_;
+};
+
+// A bar whose own drawing comes later; it keeps the bar's place in the frame.
+QWidget *barPlace(QWidget *parent, const char *name) {
+    auto *w = new QWidget(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    w->setPalette(pal);
+    return w;
+}
+
+struct TransportButton {
+    int id;
+    const char *text;
+};
+constexpr TransportButton kTransport[5] = {
+    {CmdTransportPlay, "Play"}, {CmdTransportRecord, "Record"}, {CmdTransportStop, "Stop"},
+    {CmdRewind, "Rewind"},      {CmdForward, "Fast Forward"},
+};
+
+// Items of the Edit menu that need something on the clipboard.
+constexpr int kClipboardItems[] = {CmdPaste,     CmdMix,     CmdClipboardInfo, CmdPlayClipboard,
+                                   CmdReplace,   CmdReplicate, CmdCrossfade,   CmdCreateClipWindow};
+
+int statusCommand(int format) {
+    switch (format) {
+    case 0: return CmdStatusSamples;
+    case 1: return CmdStatusTime;
+    case 2: return CmdStatusFrames;
+    case 8: return CmdStatusBeats;
+    default: return format >= 3 && format <= 7 ? CmdStatusSmpte : 0;
+    }
+}
+
+bool clipboardHasData() {
+    QFile file(editor().clipboardFile);
+    if (file.open(QIODevice::ReadOnly) && file.read(ORVEL_CLIP_HEADER_SIZE).size() == ORVEL_CLIP_HEADER_SIZE)
+        return true;
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return false;
+    for (const char *type : {"audio/wav", "audio/x-wav", "audio/vnd.wave"})
+        if (mime->hasFormat(QString::fromLatin1(type)))
+            return true;
+    return false;
+}
+
+bool isTableCommand(int id) {
+    return findCommand(id) || (id >= CmdRecentFirst && id <= CmdRecentLast) || (id >= Cmd8Bit && id <= CmdRateLast) ||
+           (id >= CmdTransportPlay && id <= CmdForward);
+}
+
+CommandGroup groupOf(int id) {
+    if ((id >= CmdNew && id <= CmdDeleteFile) || (id >= CmdRecentFirst && id <= CmdClose) || id == CmdTempStorage ||
+        id == CmdWaveDevices || id == CmdDetails)
+        return CommandGroup::File;
+    if ((id >= CmdCut && id <= CmdReplace) || id == CmdSelectAll || id == CmdCreateClipWindow ||
+        (id >= CmdDataFormat && id <= CmdRateLast))
+        return CommandGroup::Edit;
+    if (id == CmdDisplayPrefs || (id >= CmdStatusSamples && id <= CmdStatusOptions) || id == CmdToolBar || id == CmdRuler)
+        return CommandGroup::View;
+    if (id == CmdZoomSelection || id == CmdZoomOut || id == CmdLoop)
+        return CommandGroup::ZoomLoop;
+    return CommandGroup::Other;
+}
+
+void showAbout(QWidget *owner) {
+    QDialog box(owner);
+    box.setObjectName(QStringLiteral("ABOUTBOX"));
+    box.setWindowTitle(QStringLiteral("About Orvel"));
+    auto *layout = new QVBoxLayout(&box);
+    uint16_t version = QSOVSUPPDLLVERSION();
+    layout->addWidget(new QLabel(QString::fromLatin1(kAppTitle), &box));
+    layout->addWidget(new QLabel(QString::asprintf("DudoRo Support %d.%02d", version / 256, version % 256), &box));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    box.exec();
+}
+
+} // namespace
+
+FrameWindow::FrameWindow() {
+    EditorState &ed = editor();
+    ed.frame = this;
+    setObjectName(QString::fromLatin1(kFrameClass));
+    setProperty("windowClass", QString::fromLatin1(kFrameClass));
+    setWindowTitle(QString::fromLatin1(editorString(TextFrameTitle)));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    area_ = new FrameArea(this);
+    layout_->addWidget(area_, 1);
+
+    client_ = new QMdiArea(area_);
+    client_->setObjectName(QStringLiteral("mdiclient"));
+    client_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    client_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ed.client = client_;
+    connect(client_, &QMdiArea::subWindowActivated, this, &FrameWindow::onSubWindowActivated);
+
+    buildMenus();
+    buildAcceleratorTable();
+    createBars();
+    showMenu(plainBar_);
+    setStatusFormat(ed.settings.status);
+    checkMenuItem(documentBar_, CmdToolBar, ed.settings.toolbar);
+    checkMenuItem(plainBar_, CmdToolBar, ed.settings.toolbar);
+    checkMenuItem(documentBar_, CmdRuler, ed.settings.ruler);
+    updateTransportButtons();
+    setAcceptDrops(true);
+    resize(ed.settings.windowWidth, ed.settings.windowHeight);
+    layoutClient();
+}
+
+FrameWindow::~FrameWindow() {
+    // Document windows go first: their teardown still reaches the frame.
+    for (DocumentWindow *w : documentWindows())
+        w->destroyWindow();
+    EditorState &ed = editor();
+    ed.client = nullptr;
+    ed.frame = nullptr;
+    // The menu not shown has no parent.
+    QMenuBar *shown = currentMenu();
+    for (QMenuBar *bar : {plainBar_, documentBar_})
+        if (bar != shown)
+            delete bar;
+}
+
+void FrameWindow::buildMenus() {
+    plainBar_ = new QMenuBar;
+    plainBar_->setObjectName(QStringLiteral("menu4"));
+    for (QMenu *m : buildPlainMenu(plainBar_))
+        plainBar_->addMenu(m);
+    documentBar_ = new QMenuBar;
+    documentBar_->setObjectName(QStringLiteral("menu3"));
+    for (QMenu *m : buildDocumentMenu(documentBar_))
+        documentBar_->addMenu(m);
+    windowMenu_ = findPopupMenu(documentBar_, QStringLiteral("Window"));
+    editMenu_ = findPopupMenu(documentBar_, QStringLiteral("Edit"));
+
+    for (QMenuBar *bar : {plainBar_, documentBar_}) {
+        connect(bar, &QMenuBar::triggered, this, [this](QAction *a) {
+            bool ok = false;
+            int id = a->data().toInt(&ok);
+            if (ok && id)
+                routeCommand(id);
+        });
+        connect(findPopupMenu(bar, QStringLiteral("Edit")), &QMenu::aboutToShow, this, &FrameWindow::updateEditMenu);
+    }
+    connect(windowMenu_, &QMenu::aboutToShow, this, &FrameWindow::fillWindowList);
+
+    // Recent files, below a separator, in both File menus.
+    const auto &recent = editor().settings.recentFiles;
+    for (QMenuBar *bar : {plainBar_, documentBar_}) {
+        QMenu *file = findPopupMenu(bar, QStringLiteral("File"));
+        if (!recent.empty())
+            file->addSeparator();
+        for (size_t i = 0; i < recent.size() && i < 4; ++i)
+            addMenuCommand(file, QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent[i].path)),
+                           CmdRecentFirst + static_cast<int>(i));
+    }
+}
+
+void FrameWindow::buildAcceleratorTable() {
+    for (const CommandInfo &c : commandTable()) {
+        if (c.keys.isEmpty())
+            continue;
+        auto *action = new QAction(this);
+        action->setObjectName(QStringLiteral("accel%1").arg(c.id));
+        action->setData(c.id);
+        QList<QKeySequence> keys;
+        for (QKeyCombination k : c.keys)
+            keys.append(QKeySequence(k));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        int id = c.id;
+        connect(action, &QAction::triggered, this, [this, id] { onAccelerator(id); });
+    }
+}
+
+void FrameWindow::onAccelerator(int id) {
+    // As with a menu, a key does nothing while its item is grayed.
+    if (QAction *item = findMenuItem(currentMenu(), id); item && !item->isEnabled())
+        return;
+    routeCommand(id);
+}
+
+void FrameWindow::createBars() {
+    toolBar_ = barPlace(area_, "toolbar");
+    statusPanel_ = barPlace(area_, "statuspanel");
+    statusBar_ = barPlace(area_, "statusbar");
+    for (size_t i = 0; i < transport_.size(); ++i) {
+        // The buttons' images and texts are set up with the tool bar; here they take their places.
+        transport_[i] = createWindow(QStringLiteral("PushCtl"), area_, 0x8000 /* keep the focus */, kTransport[i].id,
+                                     QString::fromLatin1(kTransport[i].text));
+        if (transport_[i])
+            transport_[i]->show();
+    }
+}
+
+uintptr_t FrameWindow::plainMenuHandle() const { return orvel::windowHandle(plainBar_); }
+uintptr_t FrameWindow::documentMenuHandle() const { return orvel::windowHandle(documentBar_); }
+
+QRect FrameWindow::mdiClientGeometry() const { return client_->geometry(); }
+
+void FrameWindow::layoutClient() {
+    const bool tools = editor().settings.toolbar;
+    const int w = area_->width();
+    const int h = area_->height();
+    const int rowTop = tools ? kToolBarHeight : 0;
+    toolBar_->setGeometry(0, 0, w, kToolBarHeight - 1);
+    toolBar_->setVisible(tools);
+    for (size_t i = 0; i < transport_.size(); ++i)
+        if (transport_[i])
+            transport_[i]->setGeometry(3 + 32 * static_cast<int>(i), rowTop + 1, 32, 24);
+    statusPanel_->setGeometry(kStatusPanelX, rowTop, std::max(0, w - kStatusPanelX), kToolBarHeight - 1);
+    client_->setGeometry(0, tools ? 54 : 27, w, std::max(0, h - (tools ? 80 : 53)));
+    statusBar_->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
+    sendMessage(statusPanel_, 0x700, 1);
+    sendMessage(statusBar_, 0x700, 0);
+    sendMessage(toolBar_, 0x700, 1);
+    area_->update();
+}
+
+QMenuBar *FrameWindow::currentMenu() const { return qobject_cast<QMenuBar *>(layout_->menuBar()); }
+
+void FrameWindow::showMenu(QMenuBar *bar) {
+    QMenuBar *old = currentMenu();
+    if (old == bar)
+        return;
+    layout_->setMenuBar(bar);
+    bar->show();
+    if (old) {
+        // Only the shown menu is a child of the frame, so its keys are the live ones and the
+        // frame's menu bar is the one found.
+        old->hide();
+        old->setParent(nullptr);
+    }
+}
+
+LResult FrameWindow::message(uint32_t msg, WParam wParam, LParam lParam) {
+    switch (msg) {
+    case WM_COMMAND: {
+        int id = commandId(wParam);
+        // The transport row's Play and Record are the play and record commands.
+        if (id == CmdTransportPlay)
+            id = CmdPlay;
+        else if (id == CmdTransportRecord)
+            id = CmdRecord;
+        routeCommand(id, commandNotify(wParam), widgetFromHandle(static_cast<uintptr_t>(lParam)));
+        return 0;
+    }
+    case 0x0005: // size
+        layoutClient();
+        return 0;
+    case FWM_OPENASSOCFILE:
+        openAssocFile();
+        return 0;
+    case FWM_SHOWSELECTION:
+    case FWM_SHOWCURSOR:
+    case FWM_UNDOCHANGED:
+    case FWM_PANELRIGHTPRESS:
+    case FWM_PANELLEFTPRESS:
+    case FWM_PLAYDONE:
+    case FWM_RECORDDONE:
+        // The status fields, the tool bar and the transport take these over when they exist.
+        return 0;
+    case FWM_CLIPWRITTEN:
+    case FWM_DATAPAINTED:
+    case FWM_DATACREATED:
+    case FWM_QUERY:
+    default:
+        return 0;
+    }
+}
+
+void FrameWindow::setCommandHandler(int id, CommandHandler handler) { handlers_[id] = std::move(handler); }
+
+bool FrameWindow::routeCommand(int id, int, QWidget *) {
+    const bool known = isTableCommand(id);
+    for (CommandGroup group : {CommandGroup::File, CommandGroup::Edit, CommandGroup::View, CommandGroup::ZoomLoop,
+                               CommandGroup::Effects, CommandGroup::Other}) {
+        if (group == CommandGroup::Effects) {
+            if (effectsRouter_ && editor().activeDocument && effectsRouter_(id))
+                return true;
+            continue;
+        }
+        if (!known || groupOf(id) != group)
+            continue;
+        if (needsDocument(id) && !editor().activeDocument)
+            return true; // claimed and ignored while no document is open
+        if (auto it = handlers_.find(id); it != handlers_.end() && it->second)
+            it->second(id);
+        else
+            handleBuiltIn(id);
+        return true;
+    }
+    // The MDI window list.
+    if (id >= CmdFirstMdiChild) {
+        QList<QMdiSubWindow *> subs = client_->subWindowList(QMdiArea::CreationOrder);
+        int index = id - CmdFirstMdiChild;
+        if (index < subs.size()) {
+            subs[index]->showNormal();
+            client_->setActiveSubWindow(subs[index]);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FrameWindow::handleBuiltIn(int id) {
+    EditorState &ed = editor();
+    switch (id) {
+    case CmdNew:
+        newDocument();
+        return true;
+    case CmdExit:
+        close();
+        return true;
+    case CmdAbout:
+        showAbout(this);
+        return true;
+    case CmdClose:
+        if (ed.activeDocumentWindow && ed.activeDocumentWindow->queryClose())
+            ed.activeDocumentWindow->destroyWindow();
+        return true;
+    case CmdCloseAll:
+        closeAllDocuments();
+        return true;
+    case CmdTempStorage:
+        runTemporaryStorageDialog(this);
+        return true;
+    case CmdSelectAll:
+        postMessage(ed.activeDataWindow, DWM_SELECTALL);
+        return true;
+    case CmdLoop:
+        ed.loopPlay = !ed.loopPlay;
+        checkMenuItem(documentBar_, CmdLoop, ed.loopPlay);
+        return true;
+    case CmdStatusSamples:
+    case CmdStatusTime:
+    case CmdStatusFrames:
+    case CmdStatusSmpte:
+    case CmdStatusBeats: {
+        static constexpr int codes[] = {0, 1, 2, 3, 8};
+        int code = codes[id - CmdStatusSamples];
+        ed.activeDocument->statusFormat = static_cast<uint16_t>(code);
+        ed.settings.status = code;
+        writeIntSetting("Status", code);
+        setStatusFormat(code);
+        if (ed.activeDataWindow)
+            ed.activeDataWindow->update();
+        return true;
+    }
+    case CmdToolBar:
+        showToolBar(!ed.settings.toolbar);
+        return true;
+    case CmdRuler:
+        toggleRuler();
+        return true;
+    case CmdRewind:
+    case CmdForward:
+        if (DataWindow *data = ed.activeDataWindow) {
+            sendMessage(data, DWM_TAKEFOCUS);
+            sendMessage(data, DWM_SETSELECTION, 0, 0);
+            sendMessage(data, DWM_SETCURSOR, 0, id == CmdRewind ? 0 : static_cast<LParam>(data->document()->frames));
+            updateTransportButtons();
+        }
+        return true;
+    case CmdTileVertically:
+    case CmdTileHorizontally: {
+        QList<QMdiSubWindow *> subs;
+        for (QMdiSubWindow *s : client_->subWindowList(QMdiArea::StackingOrder))
+            if (!s->isMinimized())
+                subs.append(s);
+        const int n = static_cast<int>(subs.size());
+        const QSize area = client_->viewport()->size();
+        for (int i = 0; i < n; ++i) {
+            subs[i]->showNormal();
+            if (id == CmdTileVertically)
+                subs[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+            else
+                subs[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+        }
+        return true;
+    }
+    case CmdCascade:
+        client_->cascadeSubWindows();
+        return true;
+    case CmdArrangeIcons: {
+        int x = 0;
+        const int bottom = client_->viewport()->height();
+        for (QMdiSubWindow *s : client_->subWindowList(QMdiArea::CreationOrder))
+            if (s->isMinimized()) {
+                s->move(x, bottom - s->height());
+                x += s->width();
+            }
+        return true;
+    }
+    case CmdMinimizeAll:
+        minimizeAll();
+        return true;
+    default:
+        // Handled by parts of the editor that are not here yet: claimed, nothing happens.
+        return false;
+    }
+}
+
+void FrameWindow::minimizeAll() {
+    for (QMdiSubWindow *s : client_->subWindowList(QMdiArea::CreationOrder))
+        if (!s->isMinimized())
+            s->showMinimized();
+    handleBuiltIn(CmdArrangeIcons);
+}
+
+bool FrameWindow::closeAllDocuments() {
+    const bool silently = shiftAndCtrlHeld();
+    for (;;) {
+        QList<DocumentWindow *> windows = documentWindows();
+        if (windows.isEmpty())
+            return true;
+        DocumentWindow *w = windows.last();
+        if (!silently) {
+            if (QMdiSubWindow *sub = w->subWindow())
+                sub->showNormal();
+            if (!w->queryClose())
+                return false;
+        }
+        w->destroyWindow();
+    }
+}
+
+void FrameWindow::toggleRuler() {
+    EditorState &ed = editor();
+    ed.settings.ruler = !ed.settings.ruler;
+    checkMenuItem(documentBar_, CmdRuler, ed.settings.ruler);
+    for (DocumentWindow *w : documentWindows()) {
+        w->document()->rulerShown = ed.settings.ruler ? 1 : 0;
+        w->showRuler(ed.settings.ruler);
+    }
+    writeSwitch("Ruler", ed.settings.ruler);
+}
+
+void FrameWindow::showToolBar(bool shown) {
+    editor().settings.toolbar = shown;
+    checkMenuItem(plainBar_, CmdToolBar, shown);
+    checkMenuItem(documentBar_, CmdToolBar, shown);
+    layoutClient();
+    writeSwitch("Toolbar", shown);
+}
+
+void FrameWindow::setStatusFormat(int format) {
+    int checked = statusCommand(format);
+    for (int id = CmdStatusSamples; id <= CmdStatusBeats; ++id)
+        checkMenuItem(documentBar_, id, id == checked);
+}
+
+void FrameWindow::onSubWindowActivated(QMdiSubWindow *sub) {
+    if (!sub)
+        return;
+    if (auto *w = qobject_cast<DocumentWindow *>(sub->widget()))
+        w->activate();
+}
+
+void FrameWindow::documentActivated(DocumentWindow *window) {
+    showMenu(documentBar_);
+    SampleDocument *doc = window->document();
+    if (QAction *undo = editMenu_->actions().value(0)) {
+        undo->setText(menuItemText(doc->undoText[0] ? doc->undoText : findCommand(CmdUndo)->menuText));
+        undo->setEnabled(doc->undoMenuFlags == 0);
+    }
+    setStatusFormat(doc->statusFormat);
+    enableMenuItem(documentBar_, CmdSave, doc->modified != 0);
+    enableMenuItem(documentBar_, CmdSaveAs, doc->contentState != 0 || doc->modified != 0);
+    updateTransportButtons();
+}
+
+void FrameWindow::lastDocumentClosed() {
+    EditorState &ed = editor();
+    ed.activeDocument = nullptr;
+    ed.activeDataWindow = nullptr;
+    ed.activeDocumentWindow = nullptr;
+    if (!ending_)
+        showMenu(plainBar_);
+    updateTransportButtons();
+}
+
+void FrameWindow::updateEditMenu() {
+    EditorState &ed = editor();
+    if (ed.playFile != -1 || ed.recordFile != -1)
+        return;
+    const bool clip = clipboardHasData();
+    QMenuBar *bar = currentMenu();
+    for (int id : kClipboardItems)
+        enableMenuItem(bar, id, clip);
+    enableMenuItem(bar, CmdDetails, ed.activeDocument && ed.activeDocument->fileType == 5);
+}
+
+void FrameWindow::updateTransportButtons() {
+    EditorState &ed = editor();
+    const bool out = !ed.settings.waveOut.empty();
+    const bool in = !ed.settings.waveIn.empty();
+    const bool playing = ed.playFile != -1;
+    const bool recording = ed.recordFile != -1;
+    bool rewind = false, forward = false;
+    if (!playing && !recording && out && ed.activeDocument && ed.activeDocument->frames > 0) {
+        const DataView &v = ed.activeDataWindow->view();
+        rewind = v.cursorPos != 0;
+        forward = v.cursorPos != static_cast<int32_t>(ed.activeDocument->frames);
+    }
+    const bool enabled[5] = {out && !recording, in && !playing && !recording, out || in, rewind, forward};
+    for (size_t i = 0; i < transport_.size(); ++i)
+        if (transport_[i])
+            transport_[i]->setEnabled(enabled[i]);
+}
+
+void FrameWindow::fillWindowList() {
+    for (QAction *a : windowMenu_->actions())
+        if (a->data().toInt() >= CmdFirstMdiChild || a->objectName() == QLatin1String("windowListSeparator"))
+            windowMenu_->removeAction(a), a->deleteLater();
+    QList<QMdiSubWindow *> subs = client_->subWindowList(QMdiArea::CreationOrder);
+    if (subs.isEmpty())
+        return;
+    windowMenu_->addSeparator()->setObjectName(QStringLiteral("windowListSeparator"));
+    for (int i = 0; i < subs.size() && i < 9; ++i) {
+        QAction *a = addMenuCommand(windowMenu_, QStringLiteral("&%1 %2").arg(i + 1).arg(subs[i]->windowTitle()),
+                                    CmdFirstMdiChild + i);
+        a->setCheckable(true);
+        a->setChecked(subs[i] == client_->activeSubWindow());
+    }
+}
+
+void FrameWindow::openAssocFile() {
+    std::string path = readRawSetting("AssocFile");
+    if (path.empty())
+        return;
+    editor().settings.assocFile = path;
+    if (editor().openFile)
+        editor().openFile(QString::fromStdString(path));
+}
+
+void FrameWindow::closeEvent(QCloseEvent *event) {
+    // Playback and recording stop before anything closes (the transport owns them).
+    if (!closeAllDocuments()) {
+        event->ignore();
+        return;
+    }
+    // Offering the clipboard's data to other programs comes with the clipboard commands.
+    if (!isMinimized() && !isMaximized()) {
+        writeIntSetting("WindowWidth", width());
+        writeIntSetting("WindowHeight", height());
+    }
+    event->accept();
+    endSession();
+}
+
+void FrameWindow::endSession() {
+    if (ending_)
+        return;
+    ending_ = true;
+    EditorState &ed = editor();
+    broadcastEffectEvent(EventExit);
+    if (!ed.clipboardFile.isEmpty() && CHECKONLYORVEL(orvel::windowHandle(this), kFrameClass) == 1)
+        QFile::remove(ed.clipboardFile);
+    writeRecentFiles(ed.settings.recentFiles);
+}
+
+void FrameWindow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    layoutClient();
+}
+
+void FrameWindow::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::WindowStateChange)
+        broadcastEffectEvent(isMinimized() ? EventFrameMinimized : isMaximized() ? EventFrameMaximized : EventFrameRestored);
+    QWidget::changeEvent(event);
+}
+
+void FrameWindow::paintEvent(QPaintEvent *event) { QWidget::paintEvent(event); }
+
+} // namespace orvel::editor

@@ -1,0 +1,109 @@
+// "OrvelMDIClass": the frame window. From top to bottom the tool bar, the transport row, the MDI
+// client with the document windows and the status bar; it owns the two menus and routes every
+// command to its handler.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <map>
+
+#include "window_message.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMenuBar;
+class QVBoxLayout;
+
+namespace orvel::editor {
+
+class DocumentWindow;
+
+// The handler groups of the router, asked in this order.
+enum class CommandGroup { File, Edit, View, ZoomLoop, Effects, Other };
+
+class FrameWindow : public QWidget, public MessageWindow {
+    Q_OBJECT
+public:
+    FrameWindow();
+    ~FrameWindow() override;
+
+    LResult message(uint32_t msg, WParam wParam, LParam lParam) override;
+
+    // The command router; returns true when a handler claimed the command.
+    bool routeCommand(int id, int notifyCode = 0, QWidget *control = nullptr);
+    // Handlers of the later parts of the editor (and of tests) take over a command here; a command
+    // of the table without one is claimed and does nothing yet.
+    using CommandHandler = std::function<void(int id)>;
+    void setCommandHandler(int id, CommandHandler handler);
+    // The effects host claims its command numbers through this.
+    void setEffectsRouter(std::function<bool(int id)> router) { effectsRouter_ = std::move(router); }
+
+    QMdiArea *client() const { return client_; }
+    QMenuBar *plainMenu() const { return plainBar_; }
+    QMenuBar *documentMenu() const { return documentBar_; }
+    QMenuBar *currentMenu() const;
+    uintptr_t plainMenuHandle() const;
+    uintptr_t documentMenuHandle() const;
+    QMenu *windowMenu() const { return windowMenu_; }
+    QMenu *editMenu() const { return editMenu_; }
+
+    QWidget *toolBar() const { return toolBar_; }
+    QWidget *statusPanel() const { return statusPanel_; }
+    QWidget *statusBar() const { return statusBar_; }
+    QWidget *transportButton(int index) const { return transport_[static_cast<size_t>(index)]; }
+    QRect mdiClientGeometry() const;
+
+    // Document activation and the close of the last one switch the menus.
+    void documentActivated(DocumentWindow *window);
+    void lastDocumentClosed();
+
+    // Enables the clipboard-dependent items of the Edit menu as it opens.
+    void updateEditMenu();
+    void updateTransportButtons();
+    void setStatusFormat(int format);
+    void showToolBar(bool shown);
+
+    // Closes every document window (3003); false when one refused.
+    bool closeAllDocuments();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildAcceleratorTable();
+    void createBars();
+    void layoutClient();
+    void showMenu(QMenuBar *bar);
+    void onSubWindowActivated(QMdiSubWindow *sub);
+    void fillWindowList();
+    void onAccelerator(int id);
+    bool handleBuiltIn(int id);
+    void openAssocFile();
+    void toggleRuler();
+    void minimizeAll();
+    void endSession();
+
+    QVBoxLayout *layout_ = nullptr;
+    QWidget *area_ = nullptr;   // the client area below the menu bar
+    QMdiArea *client_ = nullptr;
+    QMenuBar *plainBar_ = nullptr;
+    QMenuBar *documentBar_ = nullptr;
+    QMenu *windowMenu_ = nullptr;
+    QMenu *editMenu_ = nullptr;
+    QWidget *toolBar_ = nullptr;
+    QWidget *statusPanel_ = nullptr;
+    QWidget *statusBar_ = nullptr;
+    std::array<QWidget *, 5> transport_{};
+    std::map<int, CommandHandler> handlers_;
+    std::function<bool(int)> effectsRouter_;
+    bool ending_ = false;
+};
+
+} // namespace orvel::editor

@@ -1,0 +1,108 @@
+#include "startup.h"
+
+#include "document.h"
+#include "editor_state.h"
+#include "frame_window.h"
+#include "module_loader.h"
+#include "orvellib.h"
+#include "settings.h"
+#include "single_instance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace orvel::editor {
+
+namespace {
+
+// The instance handle: any stable non-zero value identifies the editor to the support library.
+const char kInstanceTag = 0;
+
+const char *lookupEditorString(uint16_t id) { return editorString(id); }
+
+// The block used to convert 16-bit words for 8-bit play, twice the size of one play buffer; the
+// wave device record joins it when the streaming library is built in.
+std::vector<uint8_t> allocatePlayBuffer(const Settings &s) {
+    return std::vector<uint8_t>(static_cast<size_t>(s.waveBufferSizeKb) * 1024 * 2);
+}
+
+void changeToLastDirectory(const std::string &lastDir) {
+    if (!lastDir.empty() && QFileInfo(QString::fromStdString(lastDir)).isDir())
+        QDir::setCurrent(QString::fromStdString(lastDir));
+}
+
+} // namespace
+
+int runEditor(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvel"));
+    const QStringList args = QApplication::arguments();
+    const QString file = args.size() > 1 ? args.at(1) : QString();
+
+    // Another copy takes the file and comes to the front; this one ends.
+    if (handOverToRunningCopy(file))
+        return 0;
+    InstanceServer server;
+    server.listen();
+
+    resetEditorState();
+    EditorState &ed = editor();
+    ed.instance = reinterpret_cast<uintptr_t>(&kInstanceTag);
+    ed.programDir = programDirectory();
+    ORVELREGISTERSTRINGS(ed.instance, lookupEditorString);
+
+    ed.settings = readSettings(ed.programDir.toStdString());
+    numfmt::setSeparators(readNumberSeparators());
+    changeToLastDirectory(ed.settings.lastDir);
+
+    std::vector<uint8_t> playBuffer;
+    try {
+        playBuffer = allocatePlayBuffer(ed.settings);
+    } catch (const std::bad_alloc &) {
+        showCatalogueMessage(5024, ORVEL_MB_ICONSTOP);
+        return 1;
+    }
+
+    std::unique_ptr<LoadedModule> pushCtl = loadModule(QStringLiteral("pushctl.dll"));
+    if (!pushCtl) {
+        showCatalogueMessage(ORVEL_MSG_LOW_MEMORY, ORVEL_MB_ICONSTOP);
+        return 1;
+    }
+    auto frame = std::make_unique<FrameWindow>();
+    frame->show();
+
+    std::unique_ptr<LoadedModule> gaugeCtl = loadModule(QStringLiteral("gaugectl.dll"));
+    if (!gaugeCtl) {
+        showCatalogueMessage(ORVEL_MSG_LOW_MEMORY, ORVEL_MB_ICONSTOP);
+        return 1;
+    }
+    // Effect modules join here once the effects host is built in; they are told the menu is ready.
+    broadcastEffectEvent(EventMenuBuilt, nullptr, frame->documentMenuHandle());
+
+    ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
+    ed.clipboardFile = QString::fromStdString(ed.settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
+    QFile clip(ed.clipboardFile);
+    clip.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    clip.close();
+
+    if (!file.isEmpty()) {
+        writeSetting("AssocFile", QFileInfo(file).absoluteFilePath().toStdString());
+        postMessage(frame.get(), FWM_OPENASSOCFILE);
+    }
+
+    int code = app.exec();
+
+    // The frame goes before the control libraries whose windows it holds.
+    frame.reset();
+    gaugeCtl.reset();
+    pushCtl.reset();
+    return code;
+}
+
+} // namespace orvel::editor
