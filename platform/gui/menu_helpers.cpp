@@ -45,20 +45,36 @@ QAction *addMenuCommand(QMenu *menu, const QString &text, int commandId) {
 
 QAction *findMenuItem(const QWidget *menuOrBar, int commandId) { return findIn(menuOrBar, commandId); }
 
-QMenu *findPopupMenu(const QWidget *menuOrBar, const QString &text) {
-    // The caller may give the text with or without its "&" marks.
-    const QString stripped = menuTextWithoutMnemonic(text);
-    for (QAction *a : actionsOf(menuOrBar)) {
-        QMenu *sub = a->menu();
-        if (!sub)
+namespace {
+
+// The caller may give the text with or without its "&" marks.
+bool textMatches(const QAction *a, const QString &text, const QString &stripped) {
+    const QString itemText = menuTextWithoutMnemonic(a->text());
+    return itemText.compare(text, Qt::CaseInsensitive) == 0 || itemText.compare(stripped, Qt::CaseInsensitive) == 0;
+}
+
+QAction *findByText(const QWidget *menu, const QString &text, const QString &stripped, bool popupsOnly) {
+    for (QAction *a : actionsOf(menu)) {
+        if (a->isSeparator() || (popupsOnly && !a->menu()))
             continue;
-        const QString itemText = menuTextWithoutMnemonic(a->text());
-        if (itemText.compare(text, Qt::CaseInsensitive) == 0 || itemText.compare(stripped, Qt::CaseInsensitive) == 0)
-            return sub;
-        if (QMenu *nested = findPopupMenu(sub, text))
-            return nested;
+        if (textMatches(a, text, stripped))
+            return a;
+        if (QMenu *sub = a->menu())
+            if (QAction *nested = findByText(sub, text, stripped, popupsOnly))
+                return nested;
     }
     return nullptr;
+}
+
+} // namespace
+
+QAction *findMenuItemByText(const QWidget *menuOrBar, const QString &text) {
+    return findByText(menuOrBar, text, menuTextWithoutMnemonic(text), false);
+}
+
+QMenu *findPopupMenu(const QWidget *menuOrBar, const QString &text) {
+    QAction *a = findByText(menuOrBar, text, menuTextWithoutMnemonic(text), true);
+    return a ? a->menu() : nullptr;
 }
 
 int enableMenuItem(const QWidget *menuOrBar, int commandId, bool enabled) {

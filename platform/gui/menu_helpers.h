@@ -18,6 +18,9 @@ ORVEL_EXPORT QAction *addMenuCommand(QMenu *menu, const QString &text, int comma
 
 // The item with the command id anywhere in the menu bar or menu and its pop-ups; null if none.
 ORVEL_EXPORT QAction *findMenuItem(const QWidget *menuOrBar, int commandId);
+// The item (command or pop-up) whose text without "&" and accelerator text matches, ignoring
+// case, searched through nested pop-ups; null if none.
+ORVEL_EXPORT QAction *findMenuItemByText(const QWidget *menuOrBar, const QString &text);
 // The pop-up whose text without "&" (and case) matches, searched through nested pop-ups too.
 ORVEL_EXPORT QMenu *findPopupMenu(const QWidget *menuOrBar, const QString &text);
 

@@ -43,6 +43,8 @@ TEST(MenuHelpers, ItemsByIdAndPopupsByText) {
     EXPECT_EQ(findPopupMenu(&bar, "Recent & Old"), recent);
     EXPECT_EQ(findPopupMenu(&bar, "View"), nullptr);
     EXPECT_EQ(menuTextWithoutMnemonic("Save &As...\tF12"), "Save As...");
+    EXPECT_EQ(findMenuItemByText(&bar, "undo"), findMenuItem(&bar, 200));
+    EXPECT_EQ(findMenuItemByText(&bar, "One"), findMenuItem(&bar, 151));
 
     ASSERT_NE(findMenuItem(&bar, 151), nullptr);
     EXPECT_EQ(findMenuItem(&bar, 151)->text(), "One");
