@@ -325,7 +325,9 @@ bool readAt(int fd, long long offset, void *buffer, std::size_t count) {
     return done == count;
 }
 
-bool writeAt(int fd, long long offset, const void *buffer, std::size_t count) {
+namespace {
+// pwrite until count bytes are out or the disk refuses more; returns the bytes written.
+std::size_t writeAllAt(int fd, long long offset, const void *buffer, std::size_t count) {
     auto &f = ioFaults();
     std::size_t want = allowed(f.writeBudget, count);
     std::size_t done = 0;
@@ -337,7 +339,12 @@ bool writeAt(int fd, long long offset, const void *buffer, std::size_t count) {
         done += static_cast<std::size_t>(n);
     }
     spend(f.writeBudget, static_cast<long>(done));
-    return done == count;
+    return done;
+}
+} // namespace
+
+bool writeAt(int fd, long long offset, const void *buffer, std::size_t count) {
+    return writeAllAt(fd, offset, buffer, count) == count;
 }
 
 FileHandle openData(const SampleDocument *doc) { return FileHandle::open(doc->dataFileName, OpenMode::ReadWrite); }
@@ -349,11 +356,7 @@ bool writeBackCache(SampleDocument *doc, int fd) {
     // The whole buffer goes back, but on a full disk it is enough that the sound's own words
     // arrived: bytes past the sound carry no meaning.
     long long needed = std::clamp<long long>(2LL * doc->sampleWords - doc->cacheStart, 0, doc->cacheSize);
-    auto &f = ioFaults();
-    std::size_t want = allowed(f.writeBudget, doc->cacheSize);
-    ssize_t n = ::pwrite(fd, doc->cacheBuffer, want, doc->cacheStart);
-    spend(f.writeBudget, static_cast<long>(n));
-    if (n < needed) return false;
+    if (static_cast<long long>(writeAllAt(fd, doc->cacheStart, doc->cacheBuffer, doc->cacheSize)) < needed) return false;
     doc->cacheDirty = 0;
     return true;
 }

@@ -206,6 +206,28 @@ TEST_P(FullDiskTest, UndoRecordingAndChannelConversionFailCleanly) {
     expectConsistent(doc);
 }
 
+TEST_P(FullDiskTest, CachedWordsReachTheFileWhenTheSoundFits) {
+    // The cache near the end of the sound reaches past it; only the sound's own words must land.
+    TestDocument doc(disk, 1, ramp(30000));
+    WriteSampleWord(doc.get(), 29999, 0, -7);
+    fillUp();
+    FlushSampleCache(doc.get());
+    EXPECT_FALSE(doc->cacheDirty);
+    orvel::support::ioFaults() = {};
+    Words expected = ramp(30000);
+    expected[29999] = -7;
+    EXPECT_EQ(doc.words(), expected);
+
+    // With no room at all the words stay in the cache rather than being lost.
+    WriteSampleWord(doc.get(), 29998, 0, -8);
+    orvel::support::ioFaults().writeBudget = 0;
+    FlushSampleCache(doc.get());
+    EXPECT_TRUE(doc->cacheDirty);
+    orvel::support::ioFaults() = {};
+    expected[29998] = -8;
+    EXPECT_EQ(doc.words(), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Disk, FullDiskTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? std::string("Tmpfs") : std::string("Injected"); });
 

@@ -249,6 +249,8 @@ struct WriteCase {
     Words expected;
 };
 
+void PrintTo(const WriteCase &c, std::ostream *os) { *os << c.name; }
+
 class WriteCutTest : public StoreTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteCutTest, Result) {
