@@ -15,6 +15,8 @@ constexpr int32_t kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                      768, 614, 512, 409, 307, 230, 230, 230};
 // A damaged stream of extreme codes would otherwise grow the delta past 32 bits.
 constexpr int32_t kMaxDelta = INT32_MAX / 768;
+// Pairs a format can hold; a count above it in a file is not trusted further.
+constexpr unsigned kMaxCoefs = sizeof(MsAdpcmFormat::coef) / sizeof(MsAdpcmFormat::coef[0]);
 
 MsAdpcmFormat gDecodeFormat;
 MsAdpcmFormat gEncodeFormat;
@@ -45,7 +47,7 @@ inline int32_t encodeCode(const Channel &c, int32_t prediction, int32_t sample) 
     return std::clamp((sample - prediction) / c.delta, -8, 7);
 }
 
-unsigned usableCoefs(const MsAdpcmFormat &f) { return std::min<unsigned>(f.numCoef, 32); }
+unsigned usableCoefs(const MsAdpcmFormat &f) { return std::min<unsigned>(f.numCoef, kMaxCoefs); }
 
 bool channelsSupported(const MsAdpcmFormat &f) {
     return f.channels >= 1 && f.channels <= kMsAdpcmMaxChannels;
@@ -75,17 +77,20 @@ int32_t initialDelta(const int16_t *in, std::size_t h, std::size_t frames, int32
     return static_cast<int32_t>(std::clamp<int64_t>(sum / (4 * static_cast<int64_t>(terms)), 16, 32767));
 }
 
-// Squared reconstruction error of one channel over a block (samples strided by h), giving up
-// once it reaches limit.
-int64_t blockError(Channel c, const int16_t *in, std::size_t h, std::size_t frames, int64_t limit) {
-    int64_t error = 0;
-    for (std::size_t i = 2; i < frames && error < limit; ++i) {
+// Squared reconstruction errors of one channel over a block (samples strided by h) for several
+// trial states at once: the trials are independent, so their steps overlap in the processor.
+void blockErrors(Channel *trials, std::size_t n, const int16_t *in, std::size_t h, std::size_t frames,
+                 int64_t *errors) {
+    for (std::size_t t = 0; t < n; ++t)
+        errors[t] = 0;
+    for (std::size_t i = 2; i < frames; ++i) {
         const int32_t s = in[i * h];
-        const int32_t p = predict(c);
-        const int64_t diff = advance(c, p, encodeCode(c, p, s)) - s;
-        error += diff * diff / 128;
+        for (std::size_t t = 0; t < n; ++t) {
+            const int32_t p = predict(trials[t]);
+            const int64_t diff = advance(trials[t], p, encodeCode(trials[t], p, s)) - s;
+            errors[t] += diff * diff / 128;
+        }
     }
-    return error;
 }
 
 } // namespace
@@ -175,21 +180,20 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
     // Per channel, the coefficient pair that reconstructs this block best (the lowest on ties).
     Channel ch[kMsAdpcmMaxChannels];
     for (std::size_t c = 0; c < h; ++c) {
-        int64_t best = INT64_MAX;
+        Channel start[kMaxCoefs], trials[kMaxCoefs];
+        int64_t errors[kMaxCoefs];
         for (unsigned k = 0; k < numCoef; ++k) {
-            Channel trial;
-            trial.coef1 = f.coef[k][0];
-            trial.coef2 = f.coef[k][1];
-            trial.delta = initialDelta(in + c, h, frames, trial.coef1, trial.coef2);
-            trial.sample2 = in[c];
-            trial.sample1 = in[h + c];
-            const int64_t error = blockError(trial, in + c, h, frames, best);
-            if (error < best) {
-                best = error;
-                ch[c] = trial;
-                out[c] = static_cast<uint8_t>(k);
-            }
+            start[k].coef1 = f.coef[k][0];
+            start[k].coef2 = f.coef[k][1];
+            start[k].delta = initialDelta(in + c, h, frames, start[k].coef1, start[k].coef2);
+            start[k].sample2 = in[c];
+            start[k].sample1 = in[h + c];
+            trials[k] = start[k];
         }
+        blockErrors(trials, numCoef, in + c, h, frames, errors);
+        const unsigned best = static_cast<unsigned>(std::min_element(errors, errors + numCoef) - errors);
+        ch[c] = start[best];
+        out[c] = static_cast<uint8_t>(best);
     }
     for (std::size_t c = 0; c < h; ++c) {
         orvel::putLE16(out + h + 2 * c, static_cast<uint16_t>(ch[c].delta));
