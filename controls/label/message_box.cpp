@@ -155,6 +155,8 @@ intptr_t QSMESSAGEBOXWINDOWPROC(uintptr_t window, uint32_t msg, uintptr_t wParam
 }
 
 int16_t QSMESSAGEBOX(uintptr_t owner, const char *text, const char *caption, uint16_t style) {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return 0; // no window system in this program: the box cannot be built
     QWidget *parent = widgetFromHandle(owner);
     const QString boxCaption = caption ? QString::fromUtf8(caption) : QStringLiteral("Error");
     const QString boxText = QString::fromUtf8(text ? text : "");

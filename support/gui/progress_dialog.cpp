@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <cstdio>
+
 #include "gdi_helpers.h"
 #include "labelctl.h"
 #include "menu_helpers.h"
@@ -41,7 +43,12 @@ void setBar(TemplateDialog &d, uint32_t msg, int16_t value) {
     sendMessage(dialogItem(&d, kProgressBar), msg, static_cast<uint16_t>(value), 1);
 }
 
+// A program without a QApplication (a command-line tool) has no windows to show.
+bool haveWindows() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+
 int16_t runProgress(uintptr_t owner, ProgressRecord *record) {
+    if (!haveWindows())
+        return -1; // the dialog cannot be created: the operation does not run
     QPointer<QWidget> focus = QApplication::focusWidget();
     QPointer<TemplateDialog> dialog = new TemplateDialog(opStatusTemplate(), widgetFromHandle(owner), progressDialogProc,
                                                          {}, reinterpret_cast<LParam>(record));
@@ -85,6 +92,10 @@ void endProgress(ProgressRecord *record) {
 }
 
 int16_t showMessageBox(const MessageRequest &request) {
+    if (!haveWindows()) {
+        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+        return 0; // no box, no button pressed
+    }
     QPointer<QWidget> owner = widgetFromHandle(request.owner);
     const int16_t pressed = QSMESSAGEBOX(request.owner, request.text.c_str(), request.caption.c_str(), request.style);
     if (owner && request.owner) {
