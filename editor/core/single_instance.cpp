@@ -34,6 +34,7 @@ QString instanceServerName() {
 
 bool handOverToRunningCopy(const QString &file) {
     QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(instanceServerName());
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
@@ -52,22 +53,13 @@ bool handOverToRunningCopy(const QString &file) {
 }
 
 InstanceServer::InstanceServer(QObject *parent) : QObject(parent), server_(new QLocalServer(this)) {
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // An abstract socket cannot be taken twice and vanishes with its process, so a copy that
+    // ended badly leaves nothing behind that would turn the next start away.
+    server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
     connect(server_, &QLocalServer::newConnection, this, &InstanceServer::onConnection);
 }
 
-bool InstanceServer::listen() {
-    const QString name = instanceServerName();
-    if (server_->listen(name))
-        return true;
-    // A socket left behind by a copy that did not end cleanly: take it over unless someone answers.
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(kConnectTimeoutMs))
-        return false;
-    QLocalServer::removeServer(name);
-    return server_->listen(name);
-}
+bool InstanceServer::listen() { return server_->listen(instanceServerName()); }
 
 void InstanceServer::onConnection() {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {

@@ -23,7 +23,7 @@ class InstanceServer : public QObject {
     Q_OBJECT
 public:
     explicit InstanceServer(QObject *parent = nullptr);
-    // False when the name is taken by a live copy.
+    // False when another copy holds the name.
     bool listen();
 
 private:

@@ -1,0 +1,94 @@
+#include "editor_test_support.h"
+
+#include "commands.h"
+#include "dialog_builder.h"
+#include "module_loader.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace orvel::editor::test {
+
+MessageBoxAnswer::MessageBoxAnswer(std::initializer_list<int> buttons) : buttons_(buttons), timer_(new QTimer) {
+    QObject::connect(timer_, &QTimer::timeout, [this] { poll(); });
+    timer_->start(0);
+}
+
+MessageBoxAnswer::~MessageBoxAnswer() { delete timer_; }
+
+void MessageBoxAnswer::poll() {
+    if (texts_.size() >= buttons_.size())
+        return;
+    QWidget *box = QApplication::activeModalWidget();
+    if (!box || box == lastBox_)
+        return;
+    auto *button = dialogItem<QPushButton>(box, buttons_[texts_.size()]);
+    if (!button)
+        return;
+    lastBox_ = box;
+    texts_.append(dialogItemText(box, 3019));
+    button->click();
+}
+
+void EditorFixture::SetUp() {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() /
+          ("orvel-editor-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "tmp");
+    ::setenv("ORVEL_WINDIR", dir.c_str(), 1);
+    ::setenv("ORVEL_INSTANCE", ("orvel-test-" + std::to_string(::getpid())).c_str(), 1);
+    writeSettingLine("TmpDir", (dir / "tmp").c_str());
+}
+
+void EditorFixture::writeSettingLine(const char *key, const char *value) { writeSetting(key, value); }
+
+void EditorFixture::startFrame() {
+    resetEditorState();
+    EditorState &ed = editor();
+    static const char tag = 0;
+    ed.instance = reinterpret_cast<uintptr_t>(&tag);
+    ed.settings = readSettings(dir.string());
+    ed.clipboardFile = QString::fromStdString(ed.settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
+    frame = std::make_unique<FrameWindow>();
+    frame->show();
+    QApplication::processEvents();
+}
+
+DocumentWindow *EditorFixture::newDocument() {
+    frame->routeCommand(CmdNew);
+    QApplication::processEvents();
+    return editor().activeDocumentWindow;
+}
+
+void EditorFixture::markModified(DocumentWindow *w) {
+    w->document()->contentState = 2;
+    w->document()->modified = 1;
+}
+
+void EditorFixture::TearDown() {
+    editor().keyboardModifiers = nullptr;
+    // Closing the frame's documents here must not ask.
+    editor().keyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier); };
+    frame.reset();
+    QApplication::processEvents();
+    editor().keyboardModifiers = nullptr;
+    ::unsetenv("ORVEL_WINDIR");
+    fs::remove_all(dir);
+}
+
+} // namespace orvel::editor::test
+
+int main(int argc, char **argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    // The transport row's buttons are of the button library's class.
+    auto pushCtl = orvel::loadModule(QStringLiteral("pushctl.dll"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,71 @@
+// A frame of the editor with its own settings directory, for the window tests.
+#pragma once
+
+#include "document.h"
+#include "editor_state.h"
+#include "frame_window.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QStringList>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace orvel::editor::test {
+
+// Processes events until cond holds; false when it never did.
+inline bool processUntil(const std::function<bool()> &cond, int limitMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Answers the next message boxes with the given buttons, in order, and remembers their texts; a
+// box runs its own modal loop, so the answers are queued before the command that shows it.
+class MessageBoxAnswer {
+public:
+    MessageBoxAnswer(std::initializer_list<int> buttons);
+    explicit MessageBoxAnswer(int button) : MessageBoxAnswer({button}) {}
+    ~MessageBoxAnswer();
+    bool shown() const { return !texts_.isEmpty(); }
+    int count() const { return static_cast<int>(texts_.size()); }
+    QString text() const { return texts_.value(0); }
+
+private:
+    void poll();
+    QList<int> buttons_;
+    QStringList texts_;
+    QPointer<QWidget> lastBox_;
+    class QTimer *timer_;
+};
+
+class EditorFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A settings line written before the frame reads the settings (call before startFrame()).
+    void writeSettingLine(const char *key, const char *value);
+    void startFrame();
+    DocumentWindow *newDocument();
+    // Makes the document look edited (content put in by the editor, not saved).
+    static void markModified(DocumentWindow *w);
+    int documentCount() const { return static_cast<int>(documentWindows().size()); }
+
+    std::filesystem::path dir;
+    std::unique_ptr<FrameWindow> frame;
+};
+
+} // namespace orvel::editor::test
