@@ -375,3 +375,34 @@ TEST(Engine, FileNamesAndTheDataLoopAlone) {
     EXPECT_EQ(QSREADDATABLOCK(plain.fd(), &s, 8, buf), 3);
     EXPECT_EQ(QSREADDATABLOCK(plain.fd(), &s, 8, buf), 0);
 }
+
+TEST(Engine, DamagedWavesGiveCodesNotCrashes) {
+    // Every prefix of a PCM and a Microsoft ADPCM file, and the ADPCM file with bytes of its
+    // headers changed: detection and conversion return one of their codes and write no more
+    // than the header announced.
+    const std::vector<int16_t> samples = windowedSine(1200, 2, 0.02, 20000);
+    const Bytes pcm = pcmWave(2, 16, toLE16(samples)).build();
+    const Bytes adpcm = msAdpcmWave(samples, smpconv::msAdpcmWriterFormat(2, 8000), 1200);
+    std::vector<Bytes> damaged;
+    for (const Bytes *image : {&pcm, &adpcm})
+        for (std::size_t n = 0; n < image->size(); n += (n < 120 ? 1 : 97)) damaged.emplace_back(image->begin(), image->begin() + n);
+    uint32_t x = 12345;
+    for (int i = 0; i < 400; ++i) {
+        Bytes b = adpcm;
+        for (int k = 0; k < 3; ++k) {
+            x = x * 1103515245 + 12345;
+            b[(x >> 8) % 110] = static_cast<uint8_t>(x >> 24);
+        }
+        damaged.push_back(std::move(b));
+    }
+    for (const Bytes &image : damaged) {
+        SAMPLEFILEINFO info{};
+        MemFile f(image);
+        const int16_t detected = QSGETSAMPLETYPEFD(f.fd(), &info);
+        ASSERT_TRUE(detected >= -1 && detected <= 1);
+        Result r = convert(image, source(SMP_TYPE_WAVE), dest(SMP_TYPE_WAVE), SMPCONV_ADPCM_NO_FACT);
+        ASSERT_LE(r.code, 0);
+        ASSERT_GE(r.code, SMPCONV_ERR_FACT_MISMATCH);
+        if (r.out.size() >= 44) EXPECT_LE(r.out.size(), 44u + uint64_t{orvel::getLE32(&r.out[40])} + 1);
+    }
+}
