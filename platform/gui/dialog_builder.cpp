@@ -301,6 +301,25 @@ QString dialogItemText(const QWidget *dialog, int id) {
     return {};
 }
 
+bool setDialogItemInt(const QWidget *dialog, int id, long value) {
+    return setDialogItemText(dialog, id, QString::number(value));
+}
+
+long dialogItemInt(const QWidget *dialog, int id, bool *ok) {
+    bool parsed = false;
+    const long value = dialogItemText(dialog, id).trimmed().toLong(&parsed);
+    if (ok)
+        *ok = parsed;
+    return parsed ? value : 0;
+}
+
+bool enableDialogItem(const QWidget *dialog, int id, bool enabled) {
+    QWidget *w = dialogItem(dialog, id);
+    if (w)
+        w->setEnabled(enabled);
+    return w != nullptr;
+}
+
 void checkDialogButton(const QWidget *dialog, int id, bool checked) {
     if (auto *b = dialogItem<QAbstractButton>(dialog, id)) {
         b->setCheckable(true);

@@ -104,6 +104,12 @@ template <typename T> T *dialogItem(const QWidget *dialog, int id) { return qobj
 // Text of labels, edits, buttons and group boxes; false when the control has no text.
 ORVEL_EXPORT bool setDialogItemText(const QWidget *dialog, int id, const QString &text);
 ORVEL_EXPORT QString dialogItemText(const QWidget *dialog, int id);
+// Numbers in edits and labels: the text as a decimal integer; ok (when given) tells whether the
+// whole text was one (0 is returned when it was not).
+ORVEL_EXPORT bool setDialogItemInt(const QWidget *dialog, int id, long value);
+ORVEL_EXPORT long dialogItemInt(const QWidget *dialog, int id, bool *ok = nullptr);
+// Enables or grays a control; false when there is none.
+ORVEL_EXPORT bool enableDialogItem(const QWidget *dialog, int id, bool enabled);
 // Check boxes and radio buttons.
 ORVEL_EXPORT void checkDialogButton(const QWidget *dialog, int id, bool checked);
 ORVEL_EXPORT bool isDialogButtonChecked(const QWidget *dialog, int id);

@@ -146,6 +146,21 @@ TEST(DialogBuilder, ControlsCarryTheirIdsAndReportCommands) {
     EXPECT_EQ(dialogItem<QPushButton>(&dlg, 1)->geometry(), dialogUnitsToPixels(QRect(60, 40, 28, 14), dlg.baseUnits()));
     EXPECT_FALSE(dialogItem(&dlg, 257)->isVisibleTo(&dlg)); // no WS_VISIBLE
 
+    bool ok = true;
+    EXPECT_EQ(dialogItemInt(&dlg, 257, &ok), 12);
+    EXPECT_TRUE(ok);
+    setDialogItemText(&dlg, 257, "12x");
+    EXPECT_EQ(dialogItemInt(&dlg, 257, &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(setDialogItemInt(&dlg, 257, -40));
+    EXPECT_EQ(dialogItemText(&dlg, 257), "-40");
+    EXPECT_TRUE(enableDialogItem(&dlg, 257, false));
+    EXPECT_FALSE(dialogItem(&dlg, 257)->isEnabled());
+    EXPECT_FALSE(enableDialogItem(&dlg, 4242, false));
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), std::make_pair(uint16_t(257), EN_CHANGE));
+    commands.clear();
+
     checkDialogButton(&dlg, 105, true);
     EXPECT_TRUE(isDialogButtonChecked(&dlg, 105));
     dialogItem<QCheckBox>(&dlg, 105)->click();
