@@ -27,9 +27,10 @@ std::string q(const std::string &path) { return "'" + path + "'"; }
 std::vector<int16_t> theirDecode(const std::string &program, const TempDir &dir, const std::string &file,
                                  const std::string &inputOptions = "") {
     const std::string out = dir.path("theirs.raw");
-    std::string command = program == "ffmpeg"
-                              ? "ffmpeg -v error -y " + inputOptions + " -i " + q(file) + " -f s16le " + q(out)
-                              : "sox -D " + inputOptions + " " + q(file) + " -t raw -e signed -b 16 -L " + q(out);
+    std::string command =
+        program == "ffmpeg"            ? "ffmpeg -v error -y " + inputOptions + " -i " + q(file) + " -f s16le " + q(out)
+        : program == "sndfile-convert" ? "sndfile-convert -pcm16 " + q(file) + " " + q(out)
+                                       : "sox -D " + inputOptions + " " + q(file) + " -t raw -e signed -b 16 -L " + q(out);
     EXPECT_TRUE(run(command)) << command;
     return testimg::fromLE16(testimg::readFile(out));
 }
@@ -158,9 +159,15 @@ TEST_P(OurFiles, DecodeInTheirsToOurSamples) {
     back.wFileType = c.type;
     std::vector<int16_t> expected = ourDecode(ours, back);
     int checked = 0;
-    for (std::string program : {"sox", "ffmpeg"}) {
+    for (std::string program : {"sox", "ffmpeg", "sndfile-convert"}) {
         if (std::string(c.readers).find(program) == std::string::npos || !installed(program)) continue;
-        EXPECT_EQ(theirDecode(program, dir, ours), expected) << program;
+        std::vector<int16_t> theirs = theirDecode(program, dir, ours);
+        // libsndfile takes an 8SVX body to the end of the file, so it decodes the pad byte after
+        // odd data as one more sample of silence.
+        if (program == "sndfile-convert" && c.type == SMP_TYPE_SVX && theirs.size() == expected.size() + 1 &&
+            theirs.back() == 0)
+            theirs.pop_back();
+        EXPECT_EQ(theirs, expected) << program;
         ++checked;
     }
     if (checked == 0) GTEST_SKIP() << "no program that reads this type is installed";
@@ -169,11 +176,11 @@ TEST_P(OurFiles, DecodeInTheirsToOurSamples) {
 INSTANTIATE_TEST_SUITE_P(
     Types, OurFiles,
     ::testing::Values(
-        OurFile{"Aiff16Stereo", SMP_TYPE_AIFF, 16, 2, SMP_FMT_DEFAULT, 44100, "aiff", "sox ffmpeg"},
-        OurFile{"Aiff8", SMP_TYPE_AIFF, 8, 1, SMP_FMT_DEFAULT, 8000, "aiff", "sox ffmpeg"},
-        OurFile{"Voc", SMP_TYPE_VOC, 8, 1, SMP_FMT_DEFAULT, 11025, "voc", "sox ffmpeg"},
-        OurFile{"VocExtendedStereo", SMP_TYPE_VOC, 8, 2, SMP_FMT_DEFAULT, 22050, "voc", "sox"},
-        OurFile{"Svx", SMP_TYPE_SVX, 8, 1, SMP_FMT_DEFAULT, 16000, "8svx", "sox"},
+        OurFile{"Aiff16Stereo", SMP_TYPE_AIFF, 16, 2, SMP_FMT_DEFAULT, 44100, "aiff", "sox ffmpeg sndfile-convert"},
+        OurFile{"Aiff8", SMP_TYPE_AIFF, 8, 1, SMP_FMT_DEFAULT, 8000, "aiff", "sox ffmpeg sndfile-convert"},
+        OurFile{"Voc", SMP_TYPE_VOC, 8, 1, SMP_FMT_DEFAULT, 11025, "voc", "sox ffmpeg sndfile-convert"},
+        OurFile{"VocExtendedStereo", SMP_TYPE_VOC, 8, 2, SMP_FMT_DEFAULT, 22050, "voc", "sox sndfile-convert"},
+        OurFile{"Svx", SMP_TYPE_SVX, 8, 1, SMP_FMT_DEFAULT, 16000, "8svx", "sox sndfile-convert"},
         OurFile{"SampleVision", SMP_TYPE_SMPVISION, 16, 1, SMP_FMT_DEFAULT, 32000, "smp", "sox"},
         OurFile{"Sounder", SMP_TYPE_SOUNDER, 8, 1, SMP_FMT_DEFAULT, 11025, "sndr", "sox"},
         OurFile{"SoundTool", SMP_TYPE_SNDTOOL, 8, 1, SMP_FMT_DEFAULT, 22050, "sndt", "sox"}),
