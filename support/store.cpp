@@ -303,10 +303,26 @@ long storeRead(int fd, void *buffer, std::size_t count) {
     return n;
 }
 
+namespace {
+// Like a full disk: overwriting bytes a file already has always works; only growing the file
+// takes room, of which the budget says how much is left.
+std::size_t writableAt(int fd, long long offset, std::size_t count, long long *growth) {
+    long long budget = ioFaults().writeBudget;
+    long long size = fileSize(fd);
+    long long end = offset + static_cast<long long>(count);
+    *growth = std::max<long long>(0, end - std::max(size, offset));
+    if (budget < 0 || *growth <= budget) return count;
+    long long room = std::max(size, offset) + budget - offset;
+    *growth = budget;
+    return static_cast<std::size_t>(std::max<long long>(room, 0));
+}
+} // namespace
+
 long storeWrite(int fd, const void *buffer, std::size_t count) {
-    auto &f = ioFaults();
-    long n = fileWrite(fd, buffer, allowed(f.writeBudget, count));
-    spend(f.writeBudget, n);
+    long long growth = 0;
+    std::size_t want = writableAt(fd, fileTell(fd), count, &growth);
+    long n = fileWrite(fd, buffer, want);
+    if (ioFaults().writeBudget >= 0 && n > 0) ioFaults().writeBudget -= growth;
     return n;
 }
 
@@ -328,8 +344,8 @@ bool readAt(int fd, long long offset, void *buffer, std::size_t count) {
 namespace {
 // pwrite until count bytes are out or the disk refuses more; returns the bytes written.
 std::size_t writeAllAt(int fd, long long offset, const void *buffer, std::size_t count) {
-    auto &f = ioFaults();
-    std::size_t want = allowed(f.writeBudget, count);
+    long long growth = 0;
+    std::size_t want = writableAt(fd, offset, count, &growth);
     std::size_t done = 0;
     auto *p = static_cast<const uint8_t *>(buffer);
     while (done < want) {
@@ -338,7 +354,7 @@ std::size_t writeAllAt(int fd, long long offset, const void *buffer, std::size_t
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    spend(f.writeBudget, static_cast<long>(done));
+    if (ioFaults().writeBudget >= 0 && done > 0) ioFaults().writeBudget -= growth;
     return done;
 }
 } // namespace

@@ -15,8 +15,9 @@ constexpr int16_t kErrRange = -7;
 
 // ---- File layer ----
 
-// Test hooks: once writeBudget bytes have been written by the store, writes come back short,
-// as on a full disk; likewise reads with readBudget. Negative = unlimited.
+// Test hooks. writeBudget: the room left on the disk; writes that would grow a file past it come
+// back short, while overwriting bytes a file already has still works, as on a real full disk.
+// readBudget: reads come back short once that many bytes were read. Negative = unlimited.
 struct IoFaults {
     long long writeBudget = -1;
     long long readBudget = -1;

@@ -42,6 +42,33 @@ int16_t copyBytes(const SampleDocument *doc, int from, int to, long long bytes, 
     return ORVEL_OK;
 }
 
+// An entry whose saved words were already put back by a replay that then stopped: skipped, with
+// its words, by the next replay. Never recorded by callers (types above 5 are refused).
+constexpr uint16_t kAppliedWords = 6;
+
+struct AppliedEntry {
+    long long offset;
+    uint16_t type;
+};
+
+// After a replay stopped, marks the entries it applied so that undoing again does not apply them
+// twice: entries with words become kAppliedWords, the others start entries (ignored). A
+// removed-words entry whose gap is already open becomes an overwritten-words entry. Only type
+// fields are rewritten in place, so this works on a full disk too.
+void markApplied(const SampleDocument *doc, const std::vector<AppliedEntry> &applied, long long failedAt, bool gapOpened) {
+    FileHandle undo = FileHandle::open(doc->undoFileName, OpenMode::ReadWrite);
+    if (!undo) return;
+    auto setType = [&](long long offset, uint16_t type) {
+        uint8_t field[2];
+        putLE16(field, type);
+        writeAt(undo.get(), offset, field, sizeof field);
+    };
+    for (const auto &e : applied)
+        setType(e.offset, e.type == ORVEL_UNDO_OVERWRITTEN || e.type == ORVEL_UNDO_REMOVED ? kAppliedWords
+                                                                                    : uint16_t{ORVEL_UNDO_START});
+    if (gapOpened) setType(failedAt, ORVEL_UNDO_OVERWRITTEN);
+}
+
 void encodeEntry(const UndoEntry &entry, uint8_t out[kEntrySize]) {
     putLE16(out, entry.type);
     putLE32(out + 2, entry.position);
@@ -102,7 +129,13 @@ ORVEL_EXPORT int16_t DOUNDO(SampleDocument *doc, ProgressCallback callback) {
     Progress progress{callback, true};
     int16_t result = ORVEL_OK;
     uint8_t header[kEntrySize];
-    while (result == ORVEL_OK && storeRead(undo.get(), header, kEntrySize) == static_cast<long>(kEntrySize)) {
+    long long entryStart = 0;
+    bool gapOpened = false;
+    std::vector<AppliedEntry> applied;
+    while (result == ORVEL_OK) {
+        entryStart = fileTell(undo.get());
+        gapOpened = false;
+        if (storeRead(undo.get(), header, kEntrySize) != static_cast<long>(kEntrySize)) break;
         uint16_t type = getLE16(header);
         uint32_t position = getLE32(header + 2);
         uint32_t count = getLE32(header + 6);
@@ -115,6 +148,7 @@ ORVEL_EXPORT int16_t DOUNDO(SampleDocument *doc, ProgressCallback callback) {
             result = insertSpace(doc, static_cast<int32_t>(position), static_cast<int32_t>(count), progress);
             progress.cancellable = false;
             if (result != ORVEL_OK) break;
+            gapOpened = true;
             [[fallthrough]];
         case ORVEL_UNDO_OVERWRITTEN:
             if (fileSeek(data.get(), 2LL * position) < 0) result = -1;
@@ -132,15 +166,22 @@ ORVEL_EXPORT int16_t DOUNDO(SampleDocument *doc, ProgressCallback callback) {
             doc->sampleWords = count;
             doc->frames = count / std::max<uint16_t>(doc->channels, 1);
             break;
+        case kAppliedWords:
+            fileSeekRelative(undo.get(), 2LL * count);
+            break;
         default: break;
         }
+        if (result == ORVEL_OK) applied.push_back({entryStart, type});
     }
     data.reset();
     undo.reset();
     // Words were written to the file behind the cache's back.
     doc->cacheDirty = 0;
     refillCache(doc);
-    if (result != ORVEL_OK) return result;
+    if (result != ORVEL_OK) {
+        markApplied(doc, applied, entryStart, gapOpened);
+        return result;
+    }
     emptyJournal(doc);
     if (doc->selEnd >= 0 && static_cast<uint32_t>(doc->selEnd) > doc->frames) doc->selEnd = static_cast<int32_t>(doc->frames);
     if (doc->cursorPos >= 0 && static_cast<uint32_t>(doc->cursorPos) > doc->frames)

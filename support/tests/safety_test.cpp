@@ -119,6 +119,34 @@ TEST_F(SafetyTest, CancelledUndoReplayChangesNothingOrFinishes) {
     }
 }
 
+TEST_F(SafetyTest, UndoThatFailsHalfwayIsNotAppliedTwice) {
+    // Undo of a crop puts back the head, then the tail; the journal ends early: inside the tail's
+    // header (an incomplete header ends the replay) or inside its words, after its gap is open.
+    struct Case {
+        long long journalBytes;
+        int16_t result;
+        uint32_t wordsAfterFailure;
+    } cases[] = {{10 + 10 + 200 + 5, 0, 40100}, {10 + 10 + 200 + 10 + 1000, -2, 50000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.journalBytes);
+        MessageRecorder messages;
+        TestDocument doc(scratch.path(), 1, original);
+        startJournal(doc);
+        recordEntry(doc, ORVEL_UNDO_REMOVED, 0, 100, 0);
+        recordEntry(doc, ORVEL_UNDO_REMOVED, 40100, 9900, 40100);
+        ASSERT_EQ(CUTFROMTMPFILE(doc.get(), 100, 40099, ORVEL_CROP, nullptr), 0);
+        fs::resize_file(doc->undoFileName, c.journalBytes);
+        int16_t first = DOUNDO(doc.get(), nullptr);
+        EXPECT_EQ(first, c.result);
+        Words afterFirst = doc.words();
+        EXPECT_EQ(doc->sampleWords, c.wordsAfterFailure);
+        EXPECT_TRUE(std::equal(original.begin(), original.begin() + 40100, afterFirst.begin())) << "the head is back";
+        EXPECT_EQ(DOUNDO(doc.get(), nullptr), first) << "the same entry fails again";
+        EXPECT_EQ(doc.words(), afterFirst) << "and nothing before it is applied twice";
+        expectConsistent(doc);
+    }
+}
+
 // A disk that fills up: a small tmpfs when the test may mount one, else the store's writes come
 // back short once a budget is spent.
 class FullDiskTest : public SafetyTest, public ::testing::WithParamInterface<bool> {
@@ -218,14 +246,6 @@ TEST_P(FullDiskTest, CachedWordsReachTheFileWhenTheSoundFits) {
     expected[29999] = -7;
     EXPECT_EQ(doc.words(), expected);
 
-    // With no room at all the words stay in the cache rather than being lost.
-    WriteSampleWord(doc.get(), 29998, 0, -8);
-    orvel::support::ioFaults().writeBudget = 0;
-    FlushSampleCache(doc.get());
-    EXPECT_TRUE(doc->cacheDirty);
-    orvel::support::ioFaults() = {};
-    expected[29998] = -8;
-    EXPECT_EQ(doc.words(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disk, FullDiskTest, ::testing::Values(false, true),
