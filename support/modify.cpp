@@ -88,7 +88,7 @@ ORVEL_EXPORT int16_t SAMPLEMODIFY(SampleDocument *doc, int16_t operation, int32_
     // One descriptor for the whole run; closed before returning like every other operation.
     FileHandle fd = openData(doc);
     if (!fd) return ORVEL_ERR_DATA_OPEN;
-    bool oneChannel = channels == 2 && channel != 2;
+    bool oneChannel = channels == 2 && (channel == 0 || channel == 1);
     long stride = oneChannel ? 2 : 1;
     long first = oneChannel ? channel : 0;
     int16_t b = static_cast<int16_t>(value2 & 0xFFFF);

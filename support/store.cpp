@@ -626,34 +626,34 @@ ORVEL_EXPORT int16_t MAKETMPNAMES(uintptr_t instance, SampleDocument *doc, const
     copyName(doc->cutFileName, dir);
     // The first free number; creating exclusively keeps two copies starting at once apart.
     FileHandle data;
-    std::string data_name, undo_name;
+    std::string dataPath, undoPath;
     for (unsigned n = 0;; ++n) {
-        data_name = dataName(dir, n);
-        if (exists(data_name)) continue;
-        undo_name = undoName(dir, n);
-        int fd = ::open(data_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        dataPath = dataName(dir, n);
+        if (exists(dataPath)) continue;
+        undoPath = undoName(dir, n);
+        int fd = ::open(dataPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         data.reset(fd);
         break;
     }
-    copyName(doc->dataFileName, data_name);
-    copyName(doc->undoFileName, undo_name);
+    copyName(doc->dataFileName, dataPath);
+    copyName(doc->undoFileName, undoPath);
     const uint8_t marker = 0;
     if (!data || fileWrite(data.get(), &marker, 1) != 1) {
         data.reset();
-        ::unlink(data_name.c_str());
+        ::unlink(dataPath.c_str());
         showMessage(ORVEL_MSG_TEMP_CREATE, ORVEL_MB_OK);
         return -1;
     }
     data.reset();
-    setRecord(doc->dataFileRef, data_name, true);
-    FileHandle undo = FileHandle::create(undo_name);
+    setRecord(doc->dataFileRef, dataPath, true);
+    FileHandle undo = FileHandle::create(undoPath);
     if (!undo) {
-        ::unlink(data_name.c_str());
+        ::unlink(dataPath.c_str());
         showMessage(ORVEL_MSG_UNDO_CREATE, ORVEL_MB_OK);
         return -1;
     }
-    setRecord(doc->undoFileRef, undo_name, true);
+    setRecord(doc->undoFileRef, undoPath, true);
     copyName(doc->cutFileName, dir + kClipName);
     setRecord(doc->cutFileRef, doc->cutFileName, exists(doc->cutFileName));
     return 0;
