@@ -27,15 +27,9 @@ extern "C" int16_t QSREADATARIDIGINFO(int fd, SAMPLEFILEINFO *info) {
     std::size_t got = readUpTo(fd, h.data(), h.size());
     if (got < 2 || getBE16(h.data()) != kAtariHeader) return SMPCONV_ERR_BAD_MAGIC;
     if (got < kAtariHeader) return SMPCONV_ERR_NO_HEADER;
-    uint32_t length = getBE32(&h[kAtariLengthAt]);
     bool wide = getBE16(&h[kAtariBitsAt]) == 16;
-    info->wFileType = SMP_TYPE_ATARI;
-    info->dwDataLength = length;
-    info->dwStoredLength = length;
-    info->dwSampleRate = getBE32(&h[kAtariRateAt]);
-    info->wChannels = 1;
-    info->wBitsPerSample = wide ? 16 : 8;
-    info->wDataFormat = wide ? SMP_FMT_16BIT_SIGNED_BE : SMP_FMT_8BIT_SIGNED;
+    describeSound(info, SMP_TYPE_ATARI, getBE32(&h[kAtariRateAt]), 1, wide ? 16 : 8,
+                  wide ? SMP_FMT_16BIT_SIGNED_BE : SMP_FMT_8BIT_SIGNED, getBE32(&h[kAtariLengthAt]));
     return SMPCONV_OK;
 }
 

@@ -45,6 +45,11 @@ inline long long fileLength(int fd) {
     return size < 0 ? 0 : size;
 }
 
+// Bytes of the file after a header of the given size (0 for a shorter file), held to 32 bits.
+inline uint32_t lengthAfter(int fd, long long headerBytes) {
+    return static_cast<uint32_t>(std::clamp<long long>(fileLength(fd) - headerBytes, 0, 0xFFFFFFFFLL));
+}
+
 // A byte count that does not fit the record's 32-bit fields is held at the largest whole number
 // of frames that does, never wrapped to a small one.
 inline uint32_t clampLength(uint64_t bytes, unsigned frameBytes = 1) {
@@ -58,6 +63,19 @@ inline uint32_t clampLength(uint64_t bytes, unsigned frameBytes = 1) {
 inline uint64_t evenSize(uint32_t size) { return static_cast<uint64_t>(size) + (size & 1u); }
 
 inline bool sameTag(const uint8_t *bytes, const char *tag) { return std::memcmp(bytes, tag, 4) == 0; }
+
+// Fills what a reader of plain PCM states: its type, rate, channels, width and encoding, and a
+// length that is the same stored and decoded.
+inline void describeSound(SAMPLEFILEINFO *info, uint16_t type, uint32_t rate, uint16_t channels, uint16_t bits,
+                          uint16_t format, uint32_t length) {
+    info->wFileType = type;
+    info->dwSampleRate = rate;
+    info->wChannels = channels;
+    info->wBitsPerSample = bits;
+    info->wDataFormat = format;
+    info->dwDataLength = length;
+    info->dwStoredLength = length;
+}
 
 // True when the record's encoding is the one a header states for its width: writers refuse any
 // other, since the file would later be read as that encoding. kNoFormat marks a width the type

@@ -123,13 +123,7 @@ int16_t readSndResource(int fd, const MacBinary &mb, SAMPLEFILEINFO *info) {
     uint32_t rate = 0;
     if ((rc = macRate(getBE32(s + 8), rate)) != SMPCONV_OK) return rc;
     if (!skipBytes(fd, getBE32(s))) return SMPCONV_ERR_SEEK;
-    info->wFileType = SMP_TYPE_MAC;
-    info->dwDataLength = getBE32(s + 4);
-    info->dwStoredLength = info->dwDataLength;
-    info->dwSampleRate = rate;
-    info->wChannels = 1;
-    info->wBitsPerSample = 8;
-    info->wDataFormat = SMP_FMT_8BIT_UNSIGNED;
+    describeSound(info, SMP_TYPE_MAC, rate, 1, 8, SMP_FMT_8BIT_UNSIGNED, getBE32(s + 4));
     return SMPCONV_OK;
 }
 } // namespace

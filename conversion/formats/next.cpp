@@ -17,12 +17,12 @@ extern "C" int16_t QSREADNEXTINFO(int fd, SAMPLEFILEINFO *info) {
     if (!readExact(fd, h, sizeof h)) return SMPCONV_ERR_NO_HEADER;
     if (!sameTag(h, ".snd")) return SMPCONV_ERR_BAD_MAGIC;
     uint32_t offset = getBE32(h + 4);
-    uint32_t size = getBE32(h + 8);
     uint32_t encoding = getBE32(h + 12);
     uint32_t channels = getBE32(h + 20);
     if (!seekTo(fd, offset)) return SMPCONV_ERR_SEEK;
-    long long actual = std::max<long long>(fileLength(fd) - offset, 0);
-    if (actual != size) size = static_cast<uint32_t>(std::min<long long>(actual, 0xFFFFFFFFLL));
+    // What the file holds after the offset stands for the stated size: streamed files state
+    // none, cut ones too much.
+    uint32_t size = lengthAfter(fd, offset);
 
     info->wFileType = SMP_TYPE_NEXT;
     info->dwStoredLength = size;

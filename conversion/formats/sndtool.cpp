@@ -17,14 +17,7 @@ extern "C" int16_t QSREADSNDTOOLINFO(int fd, SAMPLEFILEINFO *info) {
     if (got < sizeof kSndToolSignature || std::memcmp(h, kSndToolSignature, sizeof kSndToolSignature) != 0)
         return SMPCONV_ERR_BAD_MAGIC;
     if (got < kSndToolHeader) return SMPCONV_ERR_NO_HEADER;
-    uint32_t length = getLE32(h + 8);
-    info->wFileType = SMP_TYPE_SNDTOOL;
-    info->dwDataLength = length;
-    info->dwStoredLength = length;
-    info->dwSampleRate = getLE16(h + 20);
-    info->wChannels = 1;
-    info->wBitsPerSample = 8;
-    info->wDataFormat = SMP_FMT_8BIT_UNSIGNED;
+    describeSound(info, SMP_TYPE_SNDTOOL, getLE16(h + 20), 1, 8, SMP_FMT_8BIT_UNSIGNED, getLE32(h + 8));
     return SMPCONV_OK;
 }
 

@@ -14,14 +14,8 @@ extern "C" int16_t QSREADSOUNDERINFO(int fd, SAMPLEFILEINFO *info) {
     uint8_t h[kSounderHeader];
     if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
     if (!readExact(fd, h, sizeof h)) return SMPCONV_ERR_NO_HEADER;
-    uint32_t length = static_cast<uint32_t>(std::min<long long>(fileLength(fd) - kSounderHeader, 0xFFFFFFFFLL));
-    info->wFileType = SMP_TYPE_SOUNDER;
-    info->dwDataLength = length;
-    info->dwStoredLength = length;
-    info->dwSampleRate = getLE16(h + 2);
-    info->wChannels = 1;
-    info->wBitsPerSample = 8;
-    info->wDataFormat = SMP_FMT_8BIT_UNSIGNED;
+    uint32_t length = lengthAfter(fd, kSounderHeader);
+    describeSound(info, SMP_TYPE_SOUNDER, getLE16(h + 2), 1, 8, SMP_FMT_8BIT_UNSIGNED, length);
     return SMPCONV_OK;
 }
 

@@ -28,13 +28,7 @@ extern "C" int16_t QSREADSVXINFO(int fd, SAMPLEFILEINFO *info) {
         if (sameTag(chunk.id, "BODY")) break;
         if (!skipChunkBody(fd, chunk.size)) return SMPCONV_ERR_SEEK;
     }
-    info->wFileType = SMP_TYPE_SVX;
-    info->dwDataLength = chunk.size;
-    info->dwStoredLength = chunk.size;
-    info->dwSampleRate = getBE16(v + 12);
-    info->wChannels = 1;
-    info->wBitsPerSample = 8;
-    info->wDataFormat = SMP_FMT_8BIT_SIGNED;
+    describeSound(info, SMP_TYPE_SVX, getBE16(v + 12), 1, 8, SMP_FMT_8BIT_SIGNED, chunk.size);
     info->wFormatTag = v[15];
     // Compressed bodies (Fibonacci delta) are named but not decoded.
     if (v[15] != 0) return SMPCONV_ERR_UNKNOWN_TYPE;

@@ -20,13 +20,8 @@ extern "C" int16_t QSREADV8INFO(int fd, SAMPLEFILEINFO *info) {
     if (got < kV8Header) return SMPCONV_ERR_NO_HEADER;
     info->wFileType = SMP_TYPE_V8;
     if (h[8] != 8) return SMPCONV_ERR_UNKNOWN_TYPE;
-    uint32_t length = static_cast<uint32_t>(std::min<long long>(fileLength(fd) - kV8Header, 0xFFFFFFFFLL));
-    info->dwDataLength = length;
-    info->dwStoredLength = length;
-    info->dwSampleRate = kPcTimerClock / (256u - h[9]);
-    info->wChannels = 1;
-    info->wBitsPerSample = 8;
-    info->wDataFormat = SMP_FMT_8BIT_UNSIGNED;
+    uint32_t length = lengthAfter(fd, kV8Header);
+    describeSound(info, SMP_TYPE_V8, kPcTimerClock / (256u - h[9]), 1, 8, SMP_FMT_8BIT_UNSIGNED, length);
     return SMPCONV_OK;
 }
 
