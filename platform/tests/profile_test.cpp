@@ -76,12 +76,15 @@ TEST_F(ProfileTest, WriteCreatesTheDirectoryAndFile) {
 
 TEST_F(ProfileTest, WindowsDirectoryFollowsTheEnvironment) {
     EXPECT_EQ(orvel::windowsDirectory(), dir_.string());
+    const char *saved = std::getenv("XDG_CONFIG_HOME");
+    std::string savedValue = saved ? saved : "";
     ::unsetenv("ORVEL_WINDIR");
     ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
     EXPECT_EQ(orvel::windowsDirectory(), "/cfg/orvel");
     EXPECT_EQ(orvel::profilePath("QSSOUND.INI"), "/cfg/orvel/QSSOUND.INI");
     EXPECT_EQ(orvel::profilePath("/abs/X.INI"), "/abs/X.INI");
-    ::unsetenv("XDG_CONFIG_HOME");
+    if (saved) ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
