@@ -308,10 +308,12 @@ namespace {
 // takes room, of which the budget says how much is left.
 std::size_t writableAt(int fd, long long offset, std::size_t count, long long *growth) {
     long long budget = ioFaults().writeBudget;
+    *growth = 0;
+    if (budget < 0) return count;
     long long size = fileSize(fd);
     long long end = offset + static_cast<long long>(count);
     *growth = std::max<long long>(0, end - std::max(size, offset));
-    if (budget < 0 || *growth <= budget) return count;
+    if (*growth <= budget) return count;
     long long room = std::max(size, offset) + budget - offset;
     *growth = budget;
     return static_cast<std::size_t>(std::max<long long>(room, 0));
@@ -320,7 +322,7 @@ std::size_t writableAt(int fd, long long offset, std::size_t count, long long *g
 
 long storeWrite(int fd, const void *buffer, std::size_t count) {
     long long growth = 0;
-    std::size_t want = writableAt(fd, fileTell(fd), count, &growth);
+    std::size_t want = ioFaults().writeBudget < 0 ? count : writableAt(fd, fileTell(fd), count, &growth);
     long n = fileWrite(fd, buffer, want);
     if (ioFaults().writeBudget >= 0 && n > 0) ioFaults().writeBudget -= growth;
     return n;
