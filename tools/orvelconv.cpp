@@ -42,7 +42,7 @@ void usage(FILE *out) {
                  "  --from CODE       source type (needed for 0, 3 and 10; otherwise detected)\n"
                  "  --to CODE         destination type (default 5)\n"
                  "  --format CODE     destination data format (default: the type's own)\n"
-                 "  --bits 8|16       destination width (default: the source's)\n"
+                 "  --bits 8|16       destination width (default: the format's, else the source's)\n"
                  "  --channels 1|2    destination channels (default: the source's)\n"
                  "  --mode 0|1|2      stereo to mono: mix, left, right; mono to stereo: both, left, right\n"
                  "  --rate N          rate of a raw or VOX source (default 22050, VOX 8000)\n"
@@ -163,6 +163,15 @@ uint16_t rawFormat(const ConvertOptions &o) {
     return o.rawSigned ? SMP_FMT_16BIT_SIGNED : SMP_FMT_16BIT_UNSIGNED;
 }
 
+uint16_t impliedBits(uint16_t format) {
+    switch (format) {
+    case SMP_FMT_DEFAULT: return 0;
+    case SMP_FMT_8BIT_UNSIGNED:
+    case SMP_FMT_8BIT_SIGNED: return 8;
+    default: return 16;
+    }
+}
+
 bool sameFile(const std::string &a, const std::string &b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec);
@@ -197,7 +206,8 @@ int convert(int argc, char **argv) {
     SAMPLEFILEINFO dest{};
     dest.wFileType = o.to;
     dest.wDataFormat = o.format;
-    dest.wBitsPerSample = o.bits;
+    // A named format implies its width (the library decides the path by the width alone).
+    dest.wBitsPerSample = o.bits ? o.bits : impliedBits(o.format);
     dest.wChannels = o.channels;
 
     // Creating the destination truncates it: never over the source.

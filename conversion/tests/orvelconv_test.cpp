@@ -99,8 +99,8 @@ TEST(Orvelconv, ConvertsWithTheOptionsGiven) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fromLE16(readFile(dir.path("le.raw"))), (std::vector<int16_t>{1, -1}));
 
-    // Microsoft ADPCM by format code, read back by detection.
-    const std::string longer = dir.write("long.wav", wave(1, 16, toLE16(windowedSine(3000, 1, 0.01, 9000))).build());
+    // Microsoft ADPCM by format code, from 8-bit data (the format implies 16 bits), read back by detection.
+    const std::string longer = dir.write("long.wav", wave(1, 8, Bytes(3000, 0x90)).build());
     ASSERT_EQ(orvelconv(dir, "convert --format 8 " + q(longer) + " " + q(dir.path("ad.wav"))).status, 0);
     Outcome adpcm = orvelconv(dir, "info " + q(dir.path("ad.wav")));
     EXPECT_NE(adpcm.out.find("format: 8 Microsoft ADPCM\n"), std::string::npos);
