@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 
 #include <cstring>
 #include <new>
@@ -370,7 +371,13 @@ DocumentWindow *CreateDocumentWindow(DocumentPtr document) {
     QMdiSubWindow *sub = ed.client->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(QStringLiteral("mdichild"));
-    sub->resize(ed.client->width() * 3 / 4, ed.client->height() * 3 / 4);
+    // New windows cascade from the top left, as MDI places them by default.
+    const QSize area = ed.client->viewport()->size();
+    const int step = std::max(16, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
+    const int places = std::max(1, std::min(area.width(), area.height()) / 4 / step);
+    const int offset = step * (static_cast<int>(ed.client->subWindowList().size() - 1) % places);
+    sub->setGeometry(offset, offset, std::max(160, area.width() * 3 / 4), std::max(120, area.height() * 3 / 4));
+    sub->setWindowIcon(sub->style()->standardIcon(QStyle::SP_MediaVolume));
     ed.documentsCreated++;
     window->show();
     sub->show();

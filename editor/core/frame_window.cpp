@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace orvel::editor {
@@ -36,7 +37,13 @@ constexpr int kStatusPanelX = 180;
 // transport buttons' commands to the frame.
 class FrameArea : public QWidget, public MessageWindow {
 public:
-    FrameArea(FrameWindow *frame) : QWidget(frame), frame_(frame) {}
+    FrameArea(FrameWindow *frame) : QWidget(frame), frame_(frame) {
+        // The frame's class brush is the light grey of the dialogs.
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(192, 192, 192));
+        setPalette(pal);
+    }
     LResult message(uint32_t msg, WParam wParam, LParam lParam) override { return frame_->message(msg, wParam, lParam); }
 
 protected:
@@ -141,7 +148,7 @@ FrameWindow::FrameWindow() {
     setObjectName(QString::fromLatin1(kFrameClass));
     setProperty("windowClass", QString::fromLatin1(kFrameClass));
     setWindowTitle(QString::fromLatin1(editorString(TextFrameTitle)));
-    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowIcon(style()->standardIcon(QStyle::SP_MediaVolume));
 
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);

@@ -76,6 +76,7 @@ int runEditor(int argc, char **argv) {
     }
     auto frame = std::make_unique<FrameWindow>();
     frame->show();
+    frame->activateWindow();
 
     std::unique_ptr<LoadedModule> gaugeCtl = loadModule(QStringLiteral("gaugectl.dll"));
     if (!gaugeCtl) {
