@@ -105,14 +105,22 @@ int16_t showMessageBox(const MessageRequest &request) {
     return pressed;
 }
 
-QMenuBar *menuBarOf(QWidget *frame) {
+// The frame's Edit pop-up: in the menu bar it shows, else in any menu bar it keeps (a frame may
+// switch between a bar for no documents and one for documents).
+QMenu *editMenuOf(QWidget *frame) {
+    if (!frame)
+        return nullptr;
     if (auto *main = qobject_cast<QMainWindow *>(frame))
-        return main->menuBar();
-    return frame ? frame->findChild<QMenuBar *>() : nullptr;
+        if (QMenu *edit = findPopupMenu(main->menuWidget(), "Edit"))
+            return edit;
+    for (QMenuBar *bar : frame->findChildren<QMenuBar *>())
+        if (QMenu *edit = findPopupMenu(bar, "Edit"))
+            return edit;
+    return nullptr;
 }
 
 bool setUndoMenuItem(uintptr_t frameWindow, const char *itemText, uint16_t flags) {
-    QMenu *edit = findPopupMenu(menuBarOf(widgetFromHandle(frameWindow)), "Edit");
+    QMenu *edit = editMenuOf(widgetFromHandle(frameWindow));
     if (!edit || edit->actions().isEmpty())
         return false;
     QAction *undo = edit->actions().first();

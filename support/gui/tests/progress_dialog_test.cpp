@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -156,6 +158,27 @@ TEST(ProgressDialog, CancelledStoreOperationReturnsCancelledWithoutAMessage) {
     uiHooks() = saved;
     EXPECT_EQ(result, ORVEL_CANCELLED);
     EXPECT_EQ(messages, 0);
+}
+
+TEST(WindowHooks, UndoItemAndOtherCopies) {
+    QMainWindow frame;
+    QMenu *edit = frame.menuBar()->addMenu("&Edit");
+    edit->addAction("&Undo")->setData(200);
+    edit->addAction("Cu&t")->setData(201);
+    ASSERT_TRUE(uiHooks().setUndoMenuItem);
+    EXPECT_TRUE(uiHooks().setUndoMenuItem(windowHandle(&frame), "&Undo Cut", 1));
+    EXPECT_EQ(edit->actions().first()->text(), "&Undo Cut");
+    EXPECT_FALSE(edit->actions().first()->isEnabled());
+    uiHooks().setUndoMenuItem(windowHandle(&frame), "&Undo Paste", 0);
+    EXPECT_TRUE(edit->actions().first()->isEnabled());
+    QWidget noMenus;
+    EXPECT_FALSE(uiHooks().setUndoMenuItem(windowHandle(&noMenus), "&Undo", 0));
+
+    frame.setProperty("windowClass", "OrvelFrameTest");
+    EXPECT_EQ(CHECKONLYORVEL(windowHandle(&frame), "OrvelFrameTest"), 1);
+    QWidget other;
+    other.setProperty("windowClass", "OrvelFrameTest");
+    EXPECT_EQ(CHECKONLYORVEL(windowHandle(&frame), "OrvelFrameTest"), 0);
 }
 
 TEST(MessageService, CatalogueMessagesReachTheBox) {
