@@ -532,7 +532,7 @@ int16_t writeClip(SampleDocument *doc, int dataFd, long long s, long long n, int
 
 namespace {
 
-int16_t cutRangeQuietly(SampleDocument *doc, int32_t start, int32_t end, int16_t mode, Progress progress) {
+int16_t cutRangeQuietly(SampleDocument *doc, int32_t start, int32_t end, int16_t mode, Progress progress, bool *changed) {
     if (mode < ORVEL_CUT || mode > ORVEL_COPY_RIGHT || start < 0 || end < start ||
         static_cast<uint32_t>(end) >= doc->frames ||
         ((mode == ORVEL_COPY_LEFT || mode == ORVEL_COPY_RIGHT) && doc->channels != 2))
@@ -562,6 +562,7 @@ int16_t cutRangeQuietly(SampleDocument *doc, int32_t start, int32_t end, int16_t
             // Once words have been moved over the range it cannot be put back: the move runs to
             // its end even when Cancel is pressed, so the sound is never left half-moved.
             progress.cancellable = false;
+            *changed = true;
             result = moveDown(doc, fd.get(), from, to, length, progress);
         }
         if (result == ORVEL_OK) {
@@ -581,8 +582,10 @@ int16_t cutRangeQuietly(SampleDocument *doc, int32_t start, int32_t end, int16_t
 
 } // namespace
 
-int16_t cutRange(SampleDocument *doc, int32_t start, int32_t end, int16_t mode, Progress progress) {
-    int16_t result = cutRangeQuietly(doc, start, end, mode, progress);
+int16_t cutRange(SampleDocument *doc, int32_t start, int32_t end, int16_t mode, Progress progress, bool *changed) {
+    bool moved = false;
+    int16_t result = cutRangeQuietly(doc, start, end, mode, progress, &moved);
+    if (changed) *changed = moved;
     showStoreError(result);
     return result;
 }
@@ -690,12 +693,23 @@ ORVEL_EXPORT int16_t INSERTSPACEINTMPFILE(SampleDocument *doc, int32_t position,
 
 ORVEL_EXPORT int16_t CUTFROMTMPFILE(SampleDocument *doc, int32_t start, int32_t end, int16_t mode,
                                     ProgressCallback callback) {
-    return cutRange(doc, start, end, mode, Progress{callback});
+    bool changed = false;
+    int16_t result = cutRange(doc, start, end, mode, Progress{callback}, &changed);
+    // The caller recorded the removal before asking for it; a removal that did not happen must
+    // not be "undone" by putting the words in a second time.
+    bool removes = mode == ORVEL_CUT || mode == ORVEL_DELETE || mode == ORVEL_CROP;
+    if (removes && result != ORVEL_OK && !changed) emptyUndoJournal(doc);
+    return result;
 }
 
-ORVEL_EXPORT int16_t WRITECUTFILETOTMPFILE(const char *sourceName, const uint8_t *sourceHeader, SampleDocument *doc,
-                                           int32_t position, int32_t maxLength, int16_t mode, int16_t conversion,
-                                           uint32_t *rate, ProgressCallback callback) {
+} // extern "C"
+
+namespace {
+
+// WRITECUTFILETOTMPFILE; changed tells whether the sound was touched, whatever the result.
+int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, SampleDocument *doc, int32_t position,
+                     int32_t maxLength, int16_t mode, int16_t conversion, uint32_t *rate, ProgressCallback callback,
+                     bool *changed) {
     Progress progress{callback};
     SampleDocument header{};
     FileHandle source;
@@ -765,6 +779,7 @@ ORVEL_EXPORT int16_t WRITECUTFILETOTMPFILE(const char *sourceName, const uint8_t
         // The caller's journal already says these frames were added, so the gap is opened in
         // full even if Cancel is pressed meanwhile; a cancel then leaves silence in the gap.
         result = insertSpace(doc, static_cast<int32_t>(p), static_cast<int32_t>(L), Progress{callback, false});
+        *changed = result == ORVEL_OK;
     } else {
         try {
             existing.assign(doc->cacheSize, 0);
@@ -825,6 +840,22 @@ ORVEL_EXPORT int16_t WRITECUTFILETOTMPFILE(const char *sourceName, const uint8_t
     source.reset();
     showStoreError(result);
     refillCache(doc);
+    return result;
+}
+
+} // namespace
+
+extern "C" {
+
+ORVEL_EXPORT int16_t WRITECUTFILETOTMPFILE(const char *sourceName, const uint8_t *sourceHeader, SampleDocument *doc,
+                                           int32_t position, int32_t maxLength, int16_t mode, int16_t conversion,
+                                           uint32_t *rate, ProgressCallback callback) {
+    bool changed = false;
+    int16_t result =
+        writeCutFile(sourceName, sourceHeader, doc, position, maxLength, mode, conversion, rate, callback, &changed);
+    // A paste is recorded as frames added before it runs; a paste that added nothing (a clip of
+    // another width, a missing clip, a full disk) must not have those frames deleted by Undo.
+    if (mode == ORVEL_PASTE && !changed) emptyUndoJournal(doc);
     return result;
 }
 

@@ -71,7 +71,11 @@ int16_t moveDown(SampleDocument *doc, int fd, long long from, long long to, long
 
 int16_t growFile(SampleDocument *doc, int fd, long long length, const Progress &progress);
 int16_t insertSpace(SampleDocument *doc, int32_t position, int32_t count, Progress progress);
-int16_t cutRange(SampleDocument *doc, int32_t start, int32_t end, int16_t mode, Progress progress);
+// changed (when given) tells whether the sound was touched, also when the result is a failure.
+int16_t cutRange(SampleDocument *doc, int32_t start, int32_t end, int16_t mode, Progress progress, bool *changed = nullptr);
+
+// Empties the document's undo journal.
+void emptyUndoJournal(const SampleDocument *doc);
 
 // The catalogue message for a store code, 0 for none.
 uint16_t storeMessageId(int16_t code);

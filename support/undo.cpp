@@ -19,7 +19,6 @@ constexpr uint16_t kLastRecordedType = ORVEL_UNDO_LENGTH;
 constexpr uint16_t kFirstRefusedType = 8;
 constexpr const char *kCantUndo = "Can't &Undo";
 
-void emptyJournal(const SampleDocument *doc) { FileHandle::create(doc->undoFileName); }
 
 // Copies bytes from the current position of from to the current position of to, in blocks of
 // the document's buffer size. 0, -1 (no buffer), -2 (short read), -3 (short write) or -20.
@@ -76,6 +75,9 @@ void encodeEntry(const UndoEntry &entry, uint8_t out[kEntrySize]) {
 }
 
 } // namespace
+
+void emptyUndoJournal(const SampleDocument *doc) { FileHandle::create(doc->undoFileName); }
+
 } // namespace orvel::support
 
 using namespace orvel;
@@ -100,7 +102,7 @@ ORVEL_EXPORT int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entr
     encodeEntry(*entry, header);
     if (storeWrite(undo.get(), header, kEntrySize) != static_cast<long>(kEntrySize)) {
         undo.reset();
-        emptyJournal(doc);
+        emptyUndoJournal(doc);
         return -4;
     }
     if (entry->type == ORVEL_UNDO_OVERWRITTEN || entry->type == ORVEL_UNDO_REMOVED) {
@@ -109,7 +111,7 @@ ORVEL_EXPORT int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entr
         else result = copyBytes(doc, data.get(), undo.get(), 2LL * entry->count, Progress{callback});
         if (result != ORVEL_OK) {
             undo.reset();
-            emptyJournal(doc);
+            emptyUndoJournal(doc);
             return result;
         }
     }
@@ -182,7 +184,7 @@ ORVEL_EXPORT int16_t DOUNDO(SampleDocument *doc, ProgressCallback callback) {
         markApplied(doc, applied, entryStart, gapOpened);
         return result;
     }
-    emptyJournal(doc);
+    emptyUndoJournal(doc);
     if (doc->selEnd >= 0 && static_cast<uint32_t>(doc->selEnd) > doc->frames) doc->selEnd = static_cast<int32_t>(doc->frames);
     if (doc->cursorPos >= 0 && static_cast<uint32_t>(doc->cursorPos) > doc->frames)
         doc->cursorPos = static_cast<int32_t>(doc->frames);

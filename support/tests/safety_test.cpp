@@ -22,6 +22,7 @@ struct Edit {
     std::function<void(TestDocument &)> recordUndo;
     std::function<int16_t(TestDocument &, ProgressCallback)> run;
     bool keepsPartialWork; // a cancel may leave blocks done (the journal undoes them)
+    bool editCommand = true; // recorded and run as the editor's edit commands are
 };
 
 void startJournal(TestDocument &doc) {
@@ -31,6 +32,16 @@ void startJournal(TestDocument &doc) {
 void recordEntry(TestDocument &doc, uint16_t type, uint32_t position, uint32_t count, int32_t source = 0) {
     UndoEntry e{type, position, count};
     ASSERT_EQ(ADDUNDOOPERATION(doc.get(), &e, source, nullptr), 0);
+}
+
+// Rewrites the stored width in the clip's header.
+void patchStoredBits(TestDocument &doc, uint16_t bits) {
+    Clip clip = readClip(doc->cutFileName);
+    clip.header.storedBits = bits;
+    std::vector<uint8_t> image(ORVEL_CLIP_HEADER_SIZE);
+    orvelClipHeaderWrite(&clip.header, image.data());
+    std::fstream f(doc->cutFileName, std::ios::binary | std::ios::in | std::ios::out);
+    f.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
 // Mono sound of 50000 words; the clip holds 40000 words.
@@ -44,9 +55,9 @@ std::vector<Edit> edits() {
          },
          [](TestDocument &d, ProgressCallback cb) { return CUTFROMTMPFILE(d.get(), 100, 40099, ORVEL_CROP, cb); }, false},
         {"insert", [](TestDocument &d) { recordEntry(d, ORVEL_UNDO_ADDED, 5, 40000); },
-         [](TestDocument &d, ProgressCallback cb) { return INSERTSPACEINTMPFILE(d.get(), 5, 40000, cb); }, false},
+         [](TestDocument &d, ProgressCallback cb) { return INSERTSPACEINTMPFILE(d.get(), 5, 40000, cb); }, false, false},
         {"blanks", [](TestDocument &d) { recordEntry(d, ORVEL_UNDO_LENGTH, 0, 50000); },
-         [](TestDocument &d, ProgressCallback cb) { return ADDBLANKSTOTMPFILE(d.get(), 70000, cb); }, false},
+         [](TestDocument &d, ProgressCallback cb) { return ADDBLANKSTOTMPFILE(d.get(), 70000, cb); }, false, false},
         {"paste", [](TestDocument &d) { recordEntry(d, ORVEL_UNDO_ADDED, 1000, 40000); },
          [](TestDocument &d, ProgressCallback cb) {
              return WRITECUTFILETOTMPFILE(nullptr, nullptr, d.get(), 1000, 0, ORVEL_PASTE, 0, nullptr, cb);
@@ -92,8 +103,9 @@ TEST_F(SafetyTest, CancelAtEveryBlock) {
             if (r == ORVEL_CANCELLED && !edit.keepsPartialWork) {
                 EXPECT_EQ(doc.words(), original);
             }
-            if (r == 0 || edit.keepsPartialWork) {
-                // The journal recorded before the edit undoes it however far it got.
+            if (r == 0 || edit.editCommand) {
+                // The journal recorded before the edit undoes it however far it got, and an
+                // edit that did not happen leaves nothing to undo.
                 ASSERT_EQ(DOUNDO(doc.get(), nullptr), 0);
                 EXPECT_EQ(doc.words(), original);
             }
@@ -145,6 +157,49 @@ TEST_F(SafetyTest, UndoThatFailsHalfwayIsNotAppliedTwice) {
         EXPECT_EQ(doc.words(), afterFirst) << "and nothing before it is applied twice";
         expectConsistent(doc);
     }
+}
+
+TEST_F(SafetyTest, AnEditThatDidNotHappenLeavesNothingToUndo) {
+    MessageRecorder messages;
+    struct Case {
+        const char *name;
+        std::function<void(TestDocument &)> spoil; // what makes the edit fail before it starts
+        uint16_t type;
+        std::function<int16_t(TestDocument &)> run;
+    } cases[] = {
+        {"paste of 8-bit words", [](TestDocument &d) { writeClip(d->cutFileName, 1, Words(10, 1)), patchStoredBits(d, 8); },
+         ORVEL_UNDO_ADDED,
+         [](TestDocument &d) { return WRITECUTFILETOTMPFILE(nullptr, nullptr, d.get(), 10, 0, ORVEL_PASTE, 0, nullptr, nullptr); }},
+        {"paste without a clip", [](TestDocument &d) { fs::remove(d->cutFileName); }, ORVEL_UNDO_ADDED,
+         [](TestDocument &d) { return WRITECUTFILETOTMPFILE(nullptr, nullptr, d.get(), 10, 0, ORVEL_PASTE, 0, nullptr, nullptr); }},
+        {"paste on a full disk", [](TestDocument &) { orvel::support::ioFaults().writeBudget = 0; }, ORVEL_UNDO_ADDED,
+         [](TestDocument &d) { return WRITECUTFILETOTMPFILE(nullptr, nullptr, d.get(), 10, 0, ORVEL_PASTE, 0, nullptr, nullptr); }},
+        {"cut on a full disk", [](TestDocument &) { orvel::support::ioFaults().writeBudget = 0; }, ORVEL_UNDO_REMOVED,
+         [](TestDocument &d) { return CUTFROMTMPFILE(d.get(), 10, 19, ORVEL_CUT, nullptr); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDocument doc(scratch.path(), 1, original);
+        writeClip(doc->cutFileName, 1, Words(10, 1));
+        startJournal(doc);
+        recordEntry(doc, c.type, 10, 10, 10);
+        c.spoil(doc);
+        c.run(doc);
+        orvel::support::ioFaults() = {};
+        ASSERT_EQ(DOUNDO(doc.get(), nullptr), 0);
+        EXPECT_EQ(doc.words(), original);
+    }
+
+    // Replicate runs several replaces under one journal: one that fails keeps what undoes the others.
+    TestDocument doc(scratch.path(), 1, original);
+    writeClip(doc->cutFileName, 1, Words(10, 1));
+    startJournal(doc);
+    recordEntry(doc, ORVEL_UNDO_OVERWRITTEN, 0, 20, 0);
+    ASSERT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 10, ORVEL_REPLACE, 0, nullptr, nullptr), 0);
+    fs::remove(doc->cutFileName);
+    EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 10, 10, ORVEL_REPLACE, 0, nullptr, nullptr), ORVEL_ERR_CLIP_OPEN);
+    ASSERT_EQ(DOUNDO(doc.get(), nullptr), 0);
+    EXPECT_EQ(doc.words(), original);
 }
 
 // A disk that fills up: a small tmpfs when the test may mount one, else the store's writes come
