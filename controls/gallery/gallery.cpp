@@ -1,7 +1,9 @@
-// orvel_gallery [--box STYLE]: every control in its kinds and states, and buttons that open the
-// message box in each style. With --box the message box of that style (decimal or 0x hex) opens
-// at start, so a screenshot shows it over the gallery.
+// orvel_gallery [--box STYLE] [--quit MS]: every control in its kinds and states, and buttons that
+// open the message box in each style. With --box the message box of that style (decimal or 0x
+// hex) opens at start, so a screenshot shows it over the gallery; --quit ends the program after
+// MS milliseconds (a smoke test of start and exit).
 #include <QApplication>
+#include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -73,12 +75,6 @@ public:
         p.setColor(QPalette::Button, lightGrey());
         setPalette(p);
         setAutoFillBackground(true);
-
-        for (const char *name : {"pushctl.dll", "gaugectl.dll", "SHAPECTL.DLL"}) {
-            QString error;
-            if (auto m = loadModule(name, &error))
-                modules_.push_back(std::move(m));
-        }
 
         auto *grid = new QGridLayout(this);
         grid->addWidget(labelGroup(), 0, 0, 1, 2);
@@ -207,7 +203,6 @@ private:
         }
     }
 
-    std::vector<std::unique_ptr<LoadedModule>> modules_;
     QWidget *bar_ = nullptr;
     std::vector<QWidget *> meters_;
     int tick_ = 30;
@@ -217,6 +212,15 @@ private:
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
+    // Loaded before the gallery and unloaded after it: their windows' code lives in them.
+    std::vector<std::unique_ptr<LoadedModule>> modules;
+    for (const char *name : {"pushctl.dll", "gaugectl.dll", "SHAPECTL.DLL"}) {
+        QString error;
+        if (auto m = loadModule(name, &error))
+            modules.push_back(std::move(m));
+        else
+            qWarning("%s", qPrintable(error));
+    }
     Gallery gallery;
     gallery.show();
     const QStringList args = app.arguments();
@@ -232,5 +236,13 @@ int main(int argc, char **argv) {
                 gallery.showBox({"", style, "A message in this style."});
             });
     }
+    const qsizetype quit = args.indexOf("--quit");
+    if (quit >= 0 && quit + 1 < args.size())
+        QTimer::singleShot(args[quit + 1].toInt(), &app, [] {
+            // A message box open at that moment ends first.
+            if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                box->done(0);
+            QApplication::quit();
+        });
     return app.exec();
 }
