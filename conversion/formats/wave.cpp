@@ -207,19 +207,24 @@ int16_t QSWRITEWAVEINFO(int fd, SAMPLEFILEINFO *info) {
     if (channels == 0) return SMPCONV_ERR_UNKNOWN_TYPE;
 
     uint8_t h[90] = {};
+    // "RIFF", "WAVE" and the head of "fmt " up to the block align, common to both layouts.
+    auto putHead = [&](uint32_t riffSize, uint32_t fmtSize, uint16_t tag, uint32_t bytesPerSecond, uint16_t align) {
+        std::memcpy(h, "RIFF", 4);
+        orvel::putLE32(h + 4, riffSize);
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        orvel::putLE32(h + 16, fmtSize);
+        orvel::putLE16(h + 20, tag);
+        orvel::putLE16(h + 22, channels);
+        orvel::putLE32(h + 24, rate);
+        orvel::putLE32(h + 28, bytesPerSecond);
+        orvel::putLE16(h + 32, align);
+    };
     std::size_t size;
     if (format != SMP_FMT_MS_ADPCM) {
         const uint16_t bits = info->wBitsPerSample;
         const uint32_t length = info->dwDataLength;
-        std::memcpy(h, "RIFF", 4);
-        orvel::putLE32(h + 4, clamp32(uint64_t{length} + 36 + (length & 1)));
-        std::memcpy(h + 8, "WAVEfmt ", 8);
-        orvel::putLE32(h + 16, 16);
-        orvel::putLE16(h + 20, kTagPcm);
-        orvel::putLE16(h + 22, channels);
-        orvel::putLE32(h + 24, rate);
-        orvel::putLE32(h + 28, static_cast<uint32_t>(uint64_t{channels} * bits * rate / 8));
-        orvel::putLE16(h + 32, static_cast<uint16_t>((channels * bits + 7) / 8));
+        putHead(clamp32(uint64_t{length} + 36 + (length & 1)), 16, kTagPcm,
+                static_cast<uint32_t>(uint64_t{channels} * bits * rate / 8), static_cast<uint16_t>((channels * bits + 7) / 8));
         orvel::putLE16(h + 34, bits);
         std::memcpy(h + 36, "data", 4);
         orvel::putLE32(h + 40, length);
@@ -230,15 +235,8 @@ int16_t QSWRITEWAVEINFO(int fd, SAMPLEFILEINFO *info) {
         msAdpcmEncodeFormat() = f;
         const uint32_t frames = info->dwDataLength / channels / 2;
         const uint32_t dataSize = clamp32(msAdpcmEncodedBytes(f, frames));
-        std::memcpy(h, "RIFF", 4);
-        orvel::putLE32(h + 4, clamp32(uint64_t{dataSize} + 82 + (dataSize & 1)));
-        std::memcpy(h + 8, "WAVEfmt ", 8);
-        orvel::putLE32(h + 16, 50);
-        orvel::putLE16(h + 20, kTagMsAdpcm);
-        orvel::putLE16(h + 22, channels);
-        orvel::putLE32(h + 24, rate);
-        orvel::putLE32(h + 28, static_cast<uint32_t>(uint64_t{f.blockAlign} * rate / f.samplesPerBlock));
-        orvel::putLE16(h + 32, f.blockAlign);
+        putHead(clamp32(uint64_t{dataSize} + 82 + (dataSize & 1)), 50, kTagMsAdpcm,
+                static_cast<uint32_t>(uint64_t{f.blockAlign} * rate / f.samplesPerBlock), f.blockAlign);
         orvel::putLE16(h + 34, 4);
         orvel::putLE16(h + 36, 32);
         orvel::putLE16(h + 38, f.samplesPerBlock);

@@ -65,15 +65,6 @@ Bytes waveData(const Bytes &wave) {
     return Bytes(wave.begin() + at, wave.begin() + std::min<std::size_t>(wave.size(), at + info.dwStoredLength));
 }
 
-WaveImage pcmWave(uint16_t channels, uint16_t bits, const Bytes &data, uint32_t rate = 22050) {
-    WaveImage w;
-    w.channels = channels;
-    w.bits = bits;
-    w.rate = rate;
-    w.data = data;
-    return w;
-}
-
 // A Microsoft ADPCM WAVE image of the samples, encoded in blocks of the given format.
 Bytes msAdpcmWave(const std::vector<int16_t> &samples, const smpconv::MsAdpcmFormat &f, std::optional<uint32_t> fact) {
     Bytes data(samples.size() * 2 + 4096);
@@ -114,7 +105,7 @@ int16_t recordProgress(int16_t code, int32_t value) {
 
 TEST(Engine, StereoWaveToEightBitMonoRawKeepsTheLeftHighBytes) {
     const std::vector<int16_t> samples = {0x1234, -0x2000, -32768, 32767, 0x00FF, 0x0100};
-    Result r = convert(pcmWave(2, 16, toLE16(samples)).build(), source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW, 8, 1), 1);
+    Result r = convert(WaveImage::pcm(2, 16, toLE16(samples)).build(), source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW, 8, 1), 1);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.out, (Bytes{0x92, 0x00, 0x80}));
     EXPECT_EQ(r.dst.wDataFormat, SMP_FMT_8BIT_UNSIGNED);
@@ -163,7 +154,7 @@ TEST(Engine, ProgressCountsBlocksAndBytesLeftAndCancels) {
 
 TEST(Engine, ShortSourceConvertsWhatIsThereAndSaysSo) {
     // The header claims 1000 bytes; 601 follow (the last half frame is dropped).
-    Bytes wave = pcmWave(1, 16, Bytes(600, 0x11)).build();
+    Bytes wave = WaveImage::pcm(1, 16, Bytes(600, 0x11)).build();
     wave.push_back(0x11);
     std::memcpy(&wave[40], "\xE8\x03\x00\x00", 4);
     Result r = convert(wave, source(SMP_TYPE_WAVE), dest(SMP_TYPE_WAVE));
@@ -173,13 +164,13 @@ TEST(Engine, ShortSourceConvertsWhatIsThereAndSaysSo) {
     EXPECT_EQ(r.dst.dwStoredLength, 600u);
 
     // An odd data size of 16-bit data is not short: its half sample is simply dropped.
-    Result odd = convert(pcmWave(1, 16, Bytes(601, 0x11)).build(), source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW));
+    Result odd = convert(WaveImage::pcm(1, 16, Bytes(601, 0x11)).build(), source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW));
     EXPECT_EQ(odd.code, 0);
     EXPECT_EQ(odd.out.size(), 600u);
 }
 
 TEST(Engine, ChecksAndRefusalsLeaveTheDestinationUntouched) {
-    const Bytes wave16 = pcmWave(2, 16, Bytes(400, 1)).build();
+    const Bytes wave16 = WaveImage::pcm(2, 16, Bytes(400, 1)).build();
     const struct {
         const char *name;
         Bytes in;
@@ -195,7 +186,7 @@ TEST(Engine, ChecksAndRefusalsLeaveTheDestinationUntouched) {
         {"type 16 as destination", wave16, source(SMP_TYPE_WAVE), dest(16), SMPCONV_ERR_OPEN},
         {"type 16 as source", wave16, source(16), dest(SMP_TYPE_RAW), SMPCONV_ERR_NO_WAVE},
         {"not a WAVE file", Bytes(100, 7), source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW), SMPCONV_ERR_READ},
-        {"A-law WAVE", [] { WaveImage w = pcmWave(1, 8, {1}); w.tag = 6; return w.build(); }(),
+        {"A-law WAVE", [] { WaveImage w = WaveImage::pcm(1, 8, {1}); w.tag = 6; return w.build(); }(),
          source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW), SMPCONV_ERR_READ},
         {"8-bit format for 16-bit data", wave16, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW, 16, 2, SMP_FMT_8BIT_SIGNED),
          SMPCONV_ERR_UNKNOWN_TYPE},
@@ -288,7 +279,7 @@ TEST(Engine, MicrosoftAdpcmDestinationHasOnlyWholeBlocksBeforeTheLast) {
 }
 
 TEST(Engine, AdpcmStatesStartAfreshForEveryConversion) {
-    WaveImage yamaha = pcmWave(1, 4, Bytes(500, 0x3B));
+    WaveImage yamaha = WaveImage::pcm(1, 4, Bytes(500, 0x3B));
     yamaha.tag = 0x20;
     const Bytes yamahaBytes = yamaha.build();
     Result first = convert(yamahaBytes, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW));
@@ -312,7 +303,7 @@ TEST(Engine, AdpcmStatesStartAfreshForEveryConversion) {
 
 TEST(Engine, RoundTripsThroughTheWorkingForm) {
     const std::vector<int16_t> stereo = windowedSine(30000, 2, 0.005, 30000);
-    const Bytes wave = pcmWave(2, 16, toLE16(stereo), 22050).build();
+    const Bytes wave = WaveImage::pcm(2, 16, toLE16(stereo), 22050).build();
 
     // WAVE to the working raw form and back is lossless.
     Result working = convert(wave, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW));
@@ -381,7 +372,7 @@ TEST(Engine, DamagedWavesGiveCodesNotCrashes) {
     // headers changed: detection and conversion return one of their codes and write no more
     // than the header announced.
     const std::vector<int16_t> samples = windowedSine(1200, 2, 0.02, 20000);
-    const Bytes pcm = pcmWave(2, 16, toLE16(samples)).build();
+    const Bytes pcm = WaveImage::pcm(2, 16, toLE16(samples)).build();
     const Bytes adpcm = msAdpcmWave(samples, smpconv::msAdpcmWriterFormat(2, 8000), 1200);
     std::vector<Bytes> damaged;
     for (const Bytes *image : {&pcm, &adpcm})
@@ -403,6 +394,8 @@ TEST(Engine, DamagedWavesGiveCodesNotCrashes) {
         Result r = convert(image, source(SMP_TYPE_WAVE), dest(SMP_TYPE_WAVE), SMPCONV_ADPCM_NO_FACT);
         ASSERT_LE(r.code, 0);
         ASSERT_GE(r.code, SMPCONV_ERR_FACT_MISMATCH);
-        if (r.out.size() >= 44) EXPECT_LE(r.out.size(), 44u + uint64_t{orvel::getLE32(&r.out[40])} + 1);
+        if (r.out.size() >= 44) {
+            EXPECT_LE(r.out.size(), 44u + uint64_t{orvel::getLE32(&r.out[40])} + 1);
+        }
     }
 }

@@ -19,9 +19,6 @@ bool installed(const char *program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-#define REQUIRE_PROGRAM(p) \
-    if (!installed(p)) GTEST_SKIP() << p " is not installed"
-
 // Runs a shell command quietly; true when it exits with 0.
 bool run(const std::string &command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
 
@@ -85,12 +82,19 @@ void expectSamePrefix(const std::vector<int16_t> &ours, const std::vector<int16_
         << std::mismatch(ours.begin(), ours.begin() + n, theirs.begin()).first - ours.begin();
 }
 
+// Both programs are installed by the project's bootstrap; without them there is nothing to compare.
+class Interop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char *program : {"sox", "ffmpeg"})
+            if (!installed(program)) GTEST_SKIP() << program << " is not installed";
+    }
+    TempDir dir;
+};
+
 } // namespace
 
-TEST(Interop, PcmWavesOfOtherProgramsDecodeAlike) {
-    REQUIRE_PROGRAM("sox");
-    REQUIRE_PROGRAM("ffmpeg");
-    TempDir dir;
+TEST_F(Interop, PcmWavesOfOtherProgramsDecodeAlike) {
     const std::string soxWave = dir.path("sox.wav");
     ASSERT_TRUE(run("sox -D -n -r 22050 -c 2 -b 16 " + q(soxWave) + " synth 0.7 sine 300 sine 523 gain -3"));
     const std::vector<int16_t> fromSox = soxDecode(dir, soxWave);
@@ -106,10 +110,7 @@ TEST(Interop, PcmWavesOfOtherProgramsDecodeAlike) {
     EXPECT_EQ(ourDecode(ffWave), fromFfmpeg);
 }
 
-TEST(Interop, MicrosoftAdpcmWavesOfOtherProgramsDecodeAlike) {
-    REQUIRE_PROGRAM("sox");
-    REQUIRE_PROGRAM("ffmpeg");
-    TempDir dir;
+TEST_F(Interop, MicrosoftAdpcmWavesOfOtherProgramsDecodeAlike) {
     const std::string pcm = dir.path("pcm.wav");
     ASSERT_TRUE(run("sox -D -n -r 22050 -c 2 -b 16 " + q(pcm) + " synth 1.3 sine 200-2000 sine 700 gain -2"));
 
@@ -127,12 +128,9 @@ TEST(Interop, MicrosoftAdpcmWavesOfOtherProgramsDecodeAlike) {
     }
 }
 
-TEST(Interop, MulawDataDecodesAlike) {
+TEST_F(Interop, MulawDataDecodesAlike) {
     // WAVE files with mu-law data are refused by the WAVE reader, so the mu-law decoder is
     // checked on headerless mu-law data, which both programs read with the format named.
-    REQUIRE_PROGRAM("sox");
-    REQUIRE_PROGRAM("ffmpeg");
-    TempDir dir;
     const std::string ulaw = dir.path("data.ul");
     ASSERT_TRUE(run("sox -D -n -r 8000 -c 1 -t raw -e mu-law -b 8 " + q(ulaw) + " synth 0.5 sine 300-3000"));
     SAMPLEFILEINFO source{};
@@ -147,10 +145,7 @@ TEST(Interop, MulawDataDecodesAlike) {
     EXPECT_EQ(ours, ffmpegDecode(dir, ulaw, "-f mulaw -ar 8000 -ac 1"));
 }
 
-TEST(Interop, OurWavesDecodeAlikeInOtherPrograms) {
-    REQUIRE_PROGRAM("sox");
-    REQUIRE_PROGRAM("ffmpeg");
-    TempDir dir;
+TEST_F(Interop, OurWavesDecodeAlikeInOtherPrograms) {
     const std::vector<int16_t> stereo = windowedSine(20011, 2, 0.0123, 28000);
     const std::string pcm = ourWave(dir, "pcm", stereo, 2, 44100, SMP_FMT_16BIT_SIGNED);
     EXPECT_EQ(soxDecode(dir, pcm), stereo);

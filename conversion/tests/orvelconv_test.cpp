@@ -29,22 +29,13 @@ Outcome orvelconv(const TempDir &dir, const std::string &args) {
 
 std::string q(const std::string &path) { return "'" + path + "'"; }
 
-WaveImage wave(uint16_t channels, uint16_t bits, const Bytes &data, uint32_t rate = 22050) {
-    WaveImage w;
-    w.channels = channels;
-    w.bits = bits;
-    w.rate = rate;
-    w.data = data;
-    return w;
-}
-
 Bytes dataOf(const Bytes &file, std::size_t header = 44) { return Bytes(file.begin() + header, file.end()); }
 
 } // namespace
 
 TEST(Orvelconv, InfoLinesAndExitCodes) {
     TempDir dir;
-    Outcome ok = orvelconv(dir, "info " + q(dir.write("a.wav", wave(2, 16, Bytes(400, 1)).build())));
+    Outcome ok = orvelconv(dir, "info " + q(dir.write("a.wav", WaveImage::pcm(2, 16, Bytes(400, 1)).build())));
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.out, "result: 0\n"
                       "type: 5 Microsoft RIFF Wave\n"
@@ -55,7 +46,7 @@ TEST(Orvelconv, InfoLinesAndExitCodes) {
                       "data-length: 400\n"
                       "stored-length: 400\n");
 
-    WaveImage alaw = wave(1, 8, Bytes(10, 0xD5));
+    WaveImage alaw = WaveImage::pcm(1, 8, Bytes(10, 0xD5));
     alaw.tag = 6;
     Outcome unsupported = orvelconv(dir, "info " + q(dir.write("alaw.wav", alaw.build())));
     EXPECT_EQ(unsupported.status, 3);
@@ -77,7 +68,7 @@ TEST(Orvelconv, InfoLinesAndExitCodes) {
 TEST(Orvelconv, ConvertsWithTheOptionsGiven) {
     TempDir dir;
     const std::vector<int16_t> samples = {0x1234, -0x2000, 0x7F00, 0x0100};
-    const std::string src = dir.write("s.wav", wave(2, 16, toLE16(samples)).build());
+    const std::string src = dir.write("s.wav", WaveImage::pcm(2, 16, toLE16(samples)).build());
 
     // To 8-bit mono WAVE, left channel only.
     Outcome r = orvelconv(dir, "convert --bits 8 --channels 1 --mode 1 " + q(src) + " " + q(dir.path("m.wav")));
@@ -90,7 +81,7 @@ TEST(Orvelconv, ConvertsWithTheOptionsGiven) {
     r = orvelconv(dir, "convert --from 0 --raw-bits 16 --raw-channels 2 --raw-signed --rate 8000 " +
                            q(dir.path("w.raw")) + " " + q(dir.path("back.wav")));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile(dir.path("back.wav")), wave(2, 16, toLE16(samples), 8000).build());
+    EXPECT_EQ(readFile(dir.path("back.wav")), WaveImage::pcm(2, 16, toLE16(samples), 8000).build());
 
     // Big-endian unsigned raw with an odd byte in front, to little-endian signed raw.
     const std::string be = dir.write("be.raw", Bytes{0xEE, 0x80, 0x01, 0x7F, 0xFF});
@@ -100,7 +91,7 @@ TEST(Orvelconv, ConvertsWithTheOptionsGiven) {
     EXPECT_EQ(fromLE16(readFile(dir.path("le.raw"))), (std::vector<int16_t>{1, -1}));
 
     // Microsoft ADPCM by format code, from 8-bit data (the format implies 16 bits), read back by detection.
-    const std::string longer = dir.write("long.wav", wave(1, 8, Bytes(3000, 0x90)).build());
+    const std::string longer = dir.write("long.wav", WaveImage::pcm(1, 8, Bytes(3000, 0x90)).build());
     ASSERT_EQ(orvelconv(dir, "convert --format 8 " + q(longer) + " " + q(dir.path("ad.wav"))).status, 0);
     Outcome adpcm = orvelconv(dir, "info " + q(dir.path("ad.wav")));
     EXPECT_NE(adpcm.out.find("format: 8 Microsoft ADPCM\n"), std::string::npos);
@@ -109,7 +100,7 @@ TEST(Orvelconv, ConvertsWithTheOptionsGiven) {
 
 TEST(Orvelconv, FailuresShowTheLibraryText) {
     TempDir dir;
-    const std::string src = dir.write("s.wav", wave(2, 16, Bytes(400, 1)).build());
+    const std::string src = dir.write("s.wav", WaveImage::pcm(2, 16, Bytes(400, 1)).build());
     const struct {
         std::string args;
         std::string text;
@@ -131,7 +122,7 @@ TEST(Orvelconv, FailuresShowTheLibraryText) {
     EXPECT_EQ(readFile(src).size(), 444u);
 
     // A short source keeps what was converted.
-    Bytes cut = wave(1, 8, Bytes(100, 0x90)).build();
+    Bytes cut = WaveImage::pcm(1, 8, Bytes(100, 0x90)).build();
     cut[40] = 200;
     Outcome shortRun = orvelconv(dir, "convert " + q(dir.write("cut.wav", cut)) + " " + q(dir.path("cut-out.wav")));
     EXPECT_EQ(shortRun.status, 1);

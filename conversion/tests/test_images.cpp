@@ -77,6 +77,15 @@ Bytes WaveImage::build() const {
     return file.take();
 }
 
+WaveImage WaveImage::pcm(uint16_t channels, uint16_t bits, Bytes data, uint32_t rate) {
+    WaveImage w;
+    w.channels = channels;
+    w.bits = bits;
+    w.rate = rate;
+    w.data = std::move(data);
+    return w;
+}
+
 Bytes msAdpcmFmtExtra(uint16_t samplesPerBlock) {
     static const int16_t coef[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
     ByteWriter w;

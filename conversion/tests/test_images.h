@@ -63,6 +63,8 @@ struct WaveImage {
     bool dataFirst = false; // "data" before "fmt "
 
     Bytes build() const;
+    // A PCM file of the given shape around the data.
+    static WaveImage pcm(uint16_t channels, uint16_t bits, Bytes data, uint32_t rate = 22050);
 };
 
 // The extra size (32) and the Microsoft ADPCM extension with the standard coefficient set.

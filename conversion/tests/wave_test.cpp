@@ -30,14 +30,7 @@ ReadResult readWave(const Bytes &image, uint16_t flags = 0) {
     return r;
 }
 
-WaveImage pcm(uint16_t channels, uint16_t bits, Bytes data) {
-    WaveImage w;
-    w.channels = channels;
-    w.bits = bits;
-    w.rate = 11025;
-    w.data = std::move(data);
-    return w;
-}
+WaveImage pcm(uint16_t channels, uint16_t bits, Bytes data) { return WaveImage::pcm(channels, bits, std::move(data), 11025); }
 
 WaveImage msAdpcm(uint16_t channels, uint16_t blockAlign, uint16_t samplesPerBlock, Bytes data) {
     WaveImage w;
