@@ -23,6 +23,8 @@ ORVEL_EXPORT QString programDirectory();
 // beside the program, then in ../lib.
 ORVEL_EXPORT QStringList moduleSearchPaths(const QString &name);
 
+// A loaded library. Windows of a class the library registered run its code: destroy them before
+// the library is unloaded.
 class ORVEL_EXPORT LoadedModule {
 public:
     ~LoadedModule(); // unloads the library

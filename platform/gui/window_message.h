@@ -38,8 +38,8 @@ public:
 
 // Calls the target's handler now; 0 when the target handles no messages.
 ORVEL_EXPORT LResult sendMessage(QWidget *target, uint32_t msg, WParam wParam = 0, LParam lParam = 0);
-// Queues the message for the target's thread; dropped if the target is destroyed first.
-// Returns false when target is null.
+// Queues the message for the target's thread; dropped if the target is destroyed before it is
+// delivered (the target must still exist while this call runs). Returns false when target is null.
 ORVEL_EXPORT bool postMessage(QWidget *target, uint32_t msg, WParam wParam = 0, LParam lParam = 0);
 // WM_COMMAND from a control to its parent (or to target), posted.
 ORVEL_EXPORT bool postCommand(QWidget *target, uint16_t id, uint16_t notifyCode = 0, QWidget *control = nullptr);
