@@ -81,7 +81,9 @@ LResult LabelControl::message(uint32_t msg, WParam wParam, LParam lParam) {
         repaintIf(lParam);
         return 0;
     case LABEL_SETBITMAP:
-        delete replaceBitmap(wParam);
+        // Handing the control its own bitmap again must not delete the one it keeps.
+        if (QPixmap *old = replaceBitmap(wParam); old != bitmap_)
+            delete old;
         if (lParam)
             repaint();
         return 0;

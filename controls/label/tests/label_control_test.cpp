@@ -143,6 +143,8 @@ TEST_F(LabelTest, BitmapsAreOwnedOrHandedBack) {
     green->fill(Qt::green);
     EXPECT_EQ(sendMessage(w, LABEL_SETBITMAP, reinterpret_cast<WParam>(green), 1), 0); // blue is deleted
     EXPECT_EQ(shot(w).pixelColor(5, 5), QColor(Qt::green));
+    sendMessage(w, LABEL_SETBITMAP, reinterpret_cast<WParam>(green), 1); // the same one again
+    EXPECT_EQ(shot(w).pixelColor(5, 5), QColor(Qt::green));
 }
 
 TEST_F(LabelTest, DialogEditorRecords) {
