@@ -72,7 +72,7 @@ Timing timeCopy(const std::string &from, const std::string &to) {
     std::vector<char> buf(SMPCONV_BLOCK_SIZE);
     Timing best;
     for (int pass = 0; pass < 3; ++pass) {
-        if (to != "/dev/null") fs::remove(to);
+        fs::remove(to);
         const int in = ::open(from.c_str(), O_RDONLY);
         const auto start = Clock::now();
         const double cpuStart = cpuSeconds();
@@ -168,12 +168,10 @@ SAMPLEFILEINFO dest(uint16_t type, uint16_t bits = 0, uint16_t channels = 0, uin
     return d;
 }
 
-// Converts the source to the destination file, or to /dev/null to see the conversion without
-// the file system's cost of storing its output.
-void runConversion(benchmark::State &state, bool fromWave, bool toNull, SAMPLEFILEINFO (*makeDest)()) {
+void runConversion(benchmark::State &state, bool fromWave, SAMPLEFILEINFO (*makeDest)()) {
     const Files &f = files();
     const std::string &source = fromWave ? f.wave : f.raw;
-    const std::string target = toNull ? "/dev/null" : f.out;
+    const std::string &target = f.out;
     const uint64_t bytes = fromWave ? f.waveBytes : f.rawBytes;
     // The baselines just before the conversion, under the same conditions.
     const Timing read = timeRead(source);
@@ -182,7 +180,7 @@ void runConversion(benchmark::State &state, bool fromWave, bool toNull, SAMPLEFI
     for (auto _ : state) {
         SAMPLEFILEINFO s = fromWave ? waveSource() : rawSource();
         SAMPLEFILEINFO d = makeDest();
-        if (!toNull) fs::remove(target); // truncating the last output is not part of a conversion
+        fs::remove(target); // truncating the last output is not part of a conversion
         const auto start = Clock::now();
         const double cpuStart = cpuSeconds();
         const int16_t r = QSCONVERTSAMPLEFILE(source.c_str(), &s, target.c_str(), &d, 0, 0);
@@ -206,11 +204,9 @@ SAMPLEFILEINFO toWave() { return dest(SMP_TYPE_WAVE); }
 SAMPLEFILEINFO to8BitMono() { return dest(SMP_TYPE_WAVE, 8, 1); }
 SAMPLEFILEINFO toMsAdpcm() { return dest(SMP_TYPE_WAVE, 16, 2, SMP_FMT_MS_ADPCM); }
 
-#define CONVERSION(name, fromWave, makeDest, iterations)                                              \
-    BENCHMARK_CAPTURE(runConversion, name##_to_file, fromWave, false, makeDest)                       \
-        ->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime();                       \
-    BENCHMARK_CAPTURE(runConversion, name##_to_null, fromWave, true, makeDest)                        \
-        ->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime()
+#define CONVERSION(name, fromWave, makeDest, iterations)                                                        \
+    BENCHMARK_CAPTURE(runConversion, name, fromWave, makeDest)->Unit(benchmark::kMillisecond)->Iterations(iterations) \
+        ->UseRealTime()
 
 CONVERSION(wave_to_working_raw, true, toWorkingRaw, 3);
 CONVERSION(working_raw_to_wave, false, toWave, 3);

@@ -1,6 +1,11 @@
 // Block converters between the stored data formats and the two working forms (8-bit unsigned,
 // 16-bit signed little-endian), and the channel converters. All work in place on a block buffer
 // of SMPCONV_BLOCK_SIZE bytes; counts that would not fit it are cut to what does.
+// The block loops are the engine's inner loops: let GCC vectorise them, as -O2 does not yet.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize")
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
