@@ -639,6 +639,12 @@ void FrameWindow::resizeEvent(QResizeEvent *event) {
 void FrameWindow::changeEvent(QEvent *event) {
     if (event->type() == QEvent::WindowStateChange)
         broadcastEffectEvent(isMinimized() ? EventFrameMinimized : isMaximized() ? EventFrameMaximized : EventFrameRestored);
+    if (event->type() == QEvent::LocaleChange) {
+        // New regional settings: numbers are shown with the new separators.
+        numfmt::setSeparators(readNumberSeparators());
+        for (DocumentWindow *w : documentWindows())
+            w->dataWindow()->update();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -39,6 +39,61 @@ void changeToLastDirectory(const std::string &lastDir) {
 
 } // namespace
 
+EditorSession::~EditorSession() {
+    frame.reset();
+    gaugeCtl.reset();
+    pushCtl.reset();
+}
+
+bool startEditor(EditorSession &session, const QString &file, const QStringList &controlLibraries) {
+    resetEditorState();
+    EditorState &ed = editor();
+    ed.instance = reinterpret_cast<uintptr_t>(&kInstanceTag);
+    ed.programDir = programDirectory();
+    ORVELREGISTERSTRINGS(ed.instance, lookupEditorString);
+
+    ed.settings = readSettings(ed.programDir.toStdString());
+    numfmt::setSeparators(readNumberSeparators());
+    changeToLastDirectory(ed.settings.lastDir);
+
+    try {
+        session.playBuffer = allocatePlayBuffer(ed.settings);
+    } catch (const std::bad_alloc &) {
+        showCatalogueMessage(5024, ORVEL_MB_ICONSTOP);
+        return false;
+    }
+
+    session.pushCtl = loadModule(controlLibraries.value(0));
+    if (!session.pushCtl) {
+        showCatalogueMessage(ORVEL_MSG_LOW_MEMORY, ORVEL_MB_ICONSTOP);
+        return false;
+    }
+    session.frame = std::make_unique<FrameWindow>();
+    session.frame->show();
+    session.frame->activateWindow();
+
+    session.gaugeCtl = loadModule(controlLibraries.value(1));
+    if (!session.gaugeCtl) {
+        showCatalogueMessage(ORVEL_MSG_LOW_MEMORY, ORVEL_MB_ICONSTOP);
+        session.frame.reset();
+        return false;
+    }
+    // Effect modules join here once the effects host is built in; they are told the menu is ready.
+    broadcastEffectEvent(EventMenuBuilt, nullptr, session.frame->documentMenuHandle());
+
+    ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
+    ed.clipboardFile = QString::fromStdString(ed.settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
+    QFile clip(ed.clipboardFile);
+    clip.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    clip.close();
+
+    if (!file.isEmpty()) {
+        writeSetting("AssocFile", QFileInfo(file).absoluteFilePath().toStdString());
+        postMessage(session.frame.get(), FWM_OPENASSOCFILE);
+    }
+    return true;
+}
+
 int runEditor(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvel"));
@@ -51,59 +106,10 @@ int runEditor(int argc, char **argv) {
     InstanceServer server;
     server.listen();
 
-    resetEditorState();
-    EditorState &ed = editor();
-    ed.instance = reinterpret_cast<uintptr_t>(&kInstanceTag);
-    ed.programDir = programDirectory();
-    ORVELREGISTERSTRINGS(ed.instance, lookupEditorString);
-
-    ed.settings = readSettings(ed.programDir.toStdString());
-    numfmt::setSeparators(readNumberSeparators());
-    changeToLastDirectory(ed.settings.lastDir);
-
-    std::vector<uint8_t> playBuffer;
-    try {
-        playBuffer = allocatePlayBuffer(ed.settings);
-    } catch (const std::bad_alloc &) {
-        showCatalogueMessage(5024, ORVEL_MB_ICONSTOP);
+    EditorSession session;
+    if (!startEditor(session, file))
         return 1;
-    }
-
-    std::unique_ptr<LoadedModule> pushCtl = loadModule(QStringLiteral("pushctl.dll"));
-    if (!pushCtl) {
-        showCatalogueMessage(ORVEL_MSG_LOW_MEMORY, ORVEL_MB_ICONSTOP);
-        return 1;
-    }
-    auto frame = std::make_unique<FrameWindow>();
-    frame->show();
-    frame->activateWindow();
-
-    std::unique_ptr<LoadedModule> gaugeCtl = loadModule(QStringLiteral("gaugectl.dll"));
-    if (!gaugeCtl) {
-        showCatalogueMessage(ORVEL_MSG_LOW_MEMORY, ORVEL_MB_ICONSTOP);
-        return 1;
-    }
-    // Effect modules join here once the effects host is built in; they are told the menu is ready.
-    broadcastEffectEvent(EventMenuBuilt, nullptr, frame->documentMenuHandle());
-
-    ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
-    ed.clipboardFile = QString::fromStdString(ed.settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
-    QFile clip(ed.clipboardFile);
-    clip.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    clip.close();
-
-    if (!file.isEmpty()) {
-        writeSetting("AssocFile", QFileInfo(file).absoluteFilePath().toStdString());
-        postMessage(frame.get(), FWM_OPENASSOCFILE);
-    }
-
-    int code = app.exec();
-
-    // The frame goes before the control libraries whose windows it holds.
-    frame.reset();
-    gaugeCtl.reset();
-    pushCtl.reset();
-    return code;
+    return app.exec();
 }
 
 } // namespace orvel::editor
