@@ -189,7 +189,8 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
     if (src->wBitsPerSample == 8 && dst->wBitsPerSample == 16) blockSize /= 2;
     if (isAdpcm(srcFormat)) blockSize /= 4;
     if (srcFormat == SMP_FMT_ULAW) blockSize /= 2;
-    if (dstFormat == SMP_FMT_MS_ADPCM) {
+    if (dstFormat == SMP_FMT_MS_ADPCM && srcFormat != SMP_FMT_MS_ADPCM) {
+        // Keeps the blocks of a mono source whole; the blocker below carries what does not fit.
         const uint32_t unit = 2u * msAdpcmEncodeFormat().samplesPerBlock;
         if (unit && unit <= blockSize) blockSize -= blockSize % unit;
     }

@@ -278,6 +278,19 @@ TEST(Engine, MicrosoftAdpcmDestinationHasOnlyWholeBlocksBeforeTheLast) {
     EXPECT_EQ(r.out.size() % 2, 0u); // with its pad byte when the data is odd
 }
 
+TEST(Engine, MicrosoftAdpcmToMicrosoftAdpcmWithTheLargestBlocks) {
+    // 4096-byte mono blocks, widened to stereo: the source blocks alone decide the block size.
+    const smpconv::MsAdpcmFormat f = adpcmFormat(1, 4096, 44100);
+    const std::vector<int16_t> samples = windowedSine(5 * f.samplesPerBlock, 1, 0.004, 20000);
+    Result r = convert(msAdpcmWave(samples, f, samples.size()), source(SMP_TYPE_WAVE),
+                       dest(SMP_TYPE_WAVE, 16, 2, SMP_FMT_MS_ADPCM));
+    ASSERT_EQ(r.code, 0);
+    Result back = convert(r.out, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW, 16, 1));
+    ASSERT_EQ(back.code, 0);
+    EXPECT_EQ(back.out.size(), samples.size() * 2);
+    EXPECT_LT(meanAbsError(fromLE16(back.out), samples), 600);
+}
+
 TEST(Engine, AdpcmStatesStartAfreshForEveryConversion) {
     WaveImage yamaha = WaveImage::pcm(1, 4, Bytes(500, 0x3B));
     yamaha.tag = 0x20;
