@@ -87,6 +87,45 @@ TEST(OrvelconvConvert, WritesEveryWritableCombinationAndRefusesTheRest) {
             }
 }
 
+// Named encodings: those a type's header can state are written and read back as such; the
+// others are refused by the destination checks or by the writer.
+TEST(OrvelconvConvert, NamedFormatsPerType) {
+    TempDir dir;
+    const std::string source = dir.write("source.raw", testimg::toLE16(testimg::windowedSine(500, 1, 0.02, 20000)));
+    struct Case {
+        uint16_t type, bits, format;
+        int16_t code;
+    } cases[] = {
+        {SMP_TYPE_QSR, 8, SMP_FMT_8BIT_SIGNED, 0},
+        {SMP_TYPE_QSR, 16, SMP_FMT_16BIT_UNSIGNED, 0},
+        {SMP_TYPE_QSR, 16, SMP_FMT_16BIT_SIGNED_BE, 0},
+        {SMP_TYPE_QSR, 16, SMP_FMT_16BIT_UNSIGNED_BE, 0},
+        {SMP_TYPE_ADLIB, 16, SMP_FMT_YAMAHA_ADPCM, 0},
+        {SMP_TYPE_AIFF, 16, SMP_FMT_YAMAHA_ADPCM, SMPCONV_ERR_NO_ADPCM},
+        {SMP_TYPE_AIFF, 16, SMP_FMT_16BIT_SIGNED, SMPCONV_ERR_UNKNOWN_TYPE},
+        {SMP_TYPE_ATARI, 16, SMP_FMT_16BIT_SIGNED, SMPCONV_ERR_UNKNOWN_TYPE},
+        {SMP_TYPE_SVX, 8, SMP_FMT_8BIT_UNSIGNED, SMPCONV_ERR_UNKNOWN_TYPE},
+        {SMP_TYPE_VOC, 8, SMP_FMT_8BIT_SIGNED, SMPCONV_ERR_UNKNOWN_TYPE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + ", format " + std::to_string(c.format));
+        const std::string dest = dir.path("named" + std::to_string(c.type));
+        ToolRun r = orvelconv("convert --from 0 --raw-bits 16 --raw-signed --rate 8000 --to " + std::to_string(c.type) +
+                              " --bits " + std::to_string(c.bits) + " --format " + std::to_string(c.format) + " " +
+                              q(source) + " " + q(dest));
+        if (c.code != 0) {
+            EXPECT_EQ(r.exit, 1) << r.out;
+            EXPECT_NE(r.out.find(libraryText(-c.code)), std::string::npos) << r.out;
+            continue;
+        }
+        ASSERT_EQ(r.exit, 0) << r.out;
+        ToolRun info = orvelconv("info " + q(dest));
+        EXPECT_NE(info.out.find("format: " + std::to_string(c.format) + " " + libraryText(200 + c.format)),
+                  std::string::npos)
+            << info.out;
+    }
+}
+
 // The read-only types and the recognised-but-refused answer of info.
 TEST(OrvelconvInfo, NamesTheReadOnlyTypesAndRecognisedRefusals) {
     TempDir dir;
