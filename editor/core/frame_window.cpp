@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QSessionManager>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -173,6 +174,17 @@ FrameWindow::FrameWindow() {
     checkMenuItem(documentBar_, CmdRuler, ed.settings.ruler);
     updateTransportButtons();
     setAcceptDrops(true);
+    // The desktop's logout asks like a close: every document may refuse, and the size is kept.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!closeAllDocuments()) {
+            manager.cancel();
+            return;
+        }
+        if (!isMinimized() && !isMaximized()) {
+            writeIntSetting("WindowWidth", width());
+            writeIntSetting("WindowHeight", height());
+        }
+    });
     resize(ed.settings.windowWidth, ed.settings.windowHeight);
     layoutClient();
 }

@@ -7,9 +7,14 @@
 #include "temp_storage_dialog.h"
 #include "ui_hooks.h"
 
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
 
 #include <fstream>
 
@@ -283,6 +288,36 @@ TEST_F(DocumentTest, TemporaryStorageChangesTheDirectoryAndTheUndoSize) {
     EXPECT_EQ(b->document()->undoBufferSize, 1024u * 1024);
     // Documents keep their files until the next start.
     EXPECT_EQ(fs::path(a->document()->dataFileName).parent_path(), dir / "tmp");
+}
+
+TEST_F(DocumentTest, TemporaryStorageDialogShowsTheUndoSizeAndTakesTheChosenDirectory) {
+    startFrame();
+    fs::create_directories(dir / "chosen");
+    QString shownSize;
+    bool nameHidden = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("1546"))
+            return;
+        answer.stop();
+        auto *size = dialog->findChild<QLineEdit *>(QStringLiteral("1550"));
+        shownSize = size->text();
+        size->setText(QStringLiteral("2048"));
+        auto *chooser = dialog->findChild<QFileDialog *>();
+        nameHidden = !chooser->findChild<QWidget *>(QStringLiteral("fileNameEdit"))->isVisible();
+        chooser->setDirectory(QString::fromStdString((dir / "chosen").string()));
+        dialog->findChild<QPushButton *>(QStringLiteral("1"))->click();
+    });
+    answer.start(0);
+    auto saved = support::uiHooks().messageBox;
+    support::uiHooks().messageBox = [](const support::MessageRequest &) -> int16_t { return 1; };
+    frame->routeCommand(CmdTempStorage);
+    support::uiHooks().messageBox = saved;
+    EXPECT_EQ(shownSize, "300000");
+    EXPECT_TRUE(nameHidden);
+    EXPECT_EQ(readRawSetting("TmpDir"), (dir / "chosen").string());
+    EXPECT_EQ(readRawSetting("MaxUndo"), "2048");
 }
 
 } // namespace
