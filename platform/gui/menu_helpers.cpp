@@ -77,23 +77,30 @@ QMenu *findPopupMenu(const QWidget *menuOrBar, const QString &text) {
     return a ? a->menu() : nullptr;
 }
 
-int enableMenuItem(const QWidget *menuOrBar, int commandId, bool enabled) {
+namespace {
+
+// Applies change to the item with the id; returns its previous state from isSet, or -1.
+template <typename Change>
+int changeItem(const QWidget *menuOrBar, int commandId, bool (QAction::*isSet)() const, Change change) {
     QAction *a = findMenuItem(menuOrBar, commandId);
     if (!a)
         return -1;
-    const int previous = a->isEnabled() ? 1 : 0;
-    a->setEnabled(enabled);
+    const int previous = (a->*isSet)() ? 1 : 0;
+    change(a);
     return previous;
 }
 
+} // namespace
+
+int enableMenuItem(const QWidget *menuOrBar, int commandId, bool enabled) {
+    return changeItem(menuOrBar, commandId, &QAction::isEnabled, [enabled](QAction *a) { a->setEnabled(enabled); });
+}
+
 int checkMenuItem(const QWidget *menuOrBar, int commandId, bool checked) {
-    QAction *a = findMenuItem(menuOrBar, commandId);
-    if (!a)
-        return -1;
-    const int previous = a->isChecked() ? 1 : 0;
-    a->setCheckable(true);
-    a->setChecked(checked);
-    return previous;
+    return changeItem(menuOrBar, commandId, &QAction::isChecked, [checked](QAction *a) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    });
 }
 
 } // namespace orvel
