@@ -72,6 +72,10 @@ struct EditorState {
     // from a second start and by dropped files.
     std::function<bool(const QString &path)> openFile;
 
+    // Called when the frame closes (not with Shift and Ctrl held) to offer the clip to other
+    // programs; the clipboard commands install it.
+    std::function<void()> offerClipboardAtExit;
+
     // Receivers of effect module events; the effects host adds the loaded modules here.
     std::vector<std::function<void(int event, SampleDocument *doc, uintptr_t wParam, intptr_t lParam)>> eventSinks;
 };

@@ -623,7 +623,8 @@ void FrameWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    // Offering the clipboard's data to other programs comes with the clipboard commands.
+    if (!shiftAndCtrlHeld() && editor().offerClipboardAtExit)
+        editor().offerClipboardAtExit();
     if (!isMinimized() && !isMaximized()) {
         writeIntSetting("WindowWidth", width());
         writeIntSetting("WindowHeight", height());

@@ -182,6 +182,9 @@ TEST_F(DocumentTest, CancelledExitKeepsTheProgramAndItsWindowSize) {
     EXPECT_EQ(documentCount(), 1);
     EXPECT_EQ(readRawSetting("WindowWidth"), "");
 
+    int offers = 0;
+    editor().offerClipboardAtExit = [&] { ++offers; };
+
     // Held Shift and Ctrl close everything without asking; the size is written.
     editor().keyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier); };
     std::ofstream(editor().clipboardFile.toStdString());
@@ -190,6 +193,7 @@ TEST_F(DocumentTest, CancelledExitKeepsTheProgramAndItsWindowSize) {
     EXPECT_EQ(readRawSetting("WindowWidth"), "640");
     EXPECT_EQ(readRawSetting("WindowHeight"), "480");
     EXPECT_FALSE(fs::exists(editor().clipboardFile.toStdString())) << "the last copy deletes the clipboard file";
+    EXPECT_EQ(offers, 0) << "with Shift and Ctrl held the clip is not offered to other programs";
 }
 
 TEST_F(DocumentTest, WindowCommandsArrangeTheDocuments) {

@@ -41,7 +41,10 @@ TEST_F(StartupTest, StartEmptiesTheClipboardFileAndOpensTheCommandLinesFile) {
     ASSERT_TRUE(processUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QDir::current().absoluteFilePath(QStringLiteral("given.wav")));
 
+    int offers = 0;
+    editor().offerClipboardAtExit = [&] { ++offers; };
     EXPECT_TRUE(session.frame->close());
+    EXPECT_EQ(offers, 1) << "the clip is offered to other programs before the end";
     EXPECT_FALSE(fs::exists(clip)) << "no other copy runs, so the clipboard file goes";
 }
 
