@@ -10,18 +10,15 @@ using namespace smpconv;
 
 namespace {
 constexpr std::size_t kAdLibHeader = 44;
-constexpr char kAdLibSignature[] = "GOLD SAMPLE ";
+// The text and the two bytes of 1 after it.
+constexpr char kAdLibSignature[] = "GOLD SAMPLE \x01\x01";
 constexpr std::size_t kSignatureLength = sizeof kAdLibSignature - 1;
 constexpr uint16_t kAdLibYamaha = 0, kAdLib8Bit = 1, kAdLib16Bit = 3;
 } // namespace
 
 extern "C" int16_t QSREADADLIBSMPINFO(int fd, SAMPLEFILEINFO *info) {
     uint8_t h[kAdLibHeader];
-    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
-    std::size_t got = readUpTo(fd, h, sizeof h);
-    if (got < 14 || std::memcmp(h, kAdLibSignature, kSignatureLength) != 0 || h[12] != 1 || h[13] != 1)
-        return SMPCONV_ERR_BAD_MAGIC;
-    if (got < kAdLibHeader) return SMPCONV_ERR_NO_HEADER;
+    if (int16_t rc = readSignedHeader(fd, h, sizeof h, kAdLibSignature, kSignatureLength)) return rc;
 
     uint16_t format = getLE16(h + 14);
     uint32_t stored = getLE32(h + 22);
@@ -60,8 +57,6 @@ extern "C" int16_t QSWRITEADLIBSMPINFO(int fd, SAMPLEFILEINFO *info) {
     if (!yamaha && !formatMatches(info, SMP_FMT_8BIT_SIGNED, SMP_FMT_16BIT_SIGNED)) return SMPCONV_ERR_UNKNOWN_TYPE;
     uint8_t h[kAdLibHeader] = {};
     std::memcpy(h, kAdLibSignature, kSignatureLength);
-    h[12] = 1;
-    h[13] = 1;
     putLE16(h + 14, yamaha ? kAdLibYamaha : info->wBitsPerSample == 8 ? kAdLib8Bit : kAdLib16Bit);
     h[16] = static_cast<uint8_t>(info->wChannels - 1);
     putLE32(h + 18, info->dwSampleRate);

@@ -23,10 +23,7 @@ constexpr std::array<uint8_t, kAtariHeader> kAtariTemplate = makeAtariTemplate()
 
 extern "C" int16_t QSREADATARIDIGINFO(int fd, SAMPLEFILEINFO *info) {
     std::array<uint8_t, kAtariHeader> h;
-    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
-    std::size_t got = readUpTo(fd, h.data(), h.size());
-    if (got < 2 || getBE16(h.data()) != kAtariHeader) return SMPCONV_ERR_BAD_MAGIC;
-    if (got < kAtariHeader) return SMPCONV_ERR_NO_HEADER;
+    if (int16_t rc = readSignedHeader(fd, h.data(), h.size(), kAtariTemplate.data(), 2)) return rc;
     bool wide = getBE16(&h[kAtariBitsAt]) == 16;
     describeSound(info, SMP_TYPE_ATARI, getBE32(&h[kAtariRateAt]), 1, wide ? 16 : 8,
                   wide ? SMP_FMT_16BIT_SIGNED_BE : SMP_FMT_8BIT_SIGNED, getBE32(&h[kAtariLengthAt]));

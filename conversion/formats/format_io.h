@@ -45,6 +45,16 @@ inline long long fileLength(int fd) {
     return size < 0 ? 0 : size;
 }
 
+// Reads a fixed header that opens with a signature, from the start of the file: -15 when the
+// signature is not there, -2 when the file ends inside the rest of the header.
+inline int16_t readSignedHeader(int fd, uint8_t *header, std::size_t size, const void *signature,
+                                std::size_t signatureSize) {
+    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
+    std::size_t got = readUpTo(fd, header, size);
+    if (got < signatureSize || std::memcmp(header, signature, signatureSize) != 0) return SMPCONV_ERR_BAD_MAGIC;
+    return got < size ? SMPCONV_ERR_NO_HEADER : SMPCONV_OK;
+}
+
 // Bytes of the file after a header of the given size (0 for a shorter file), held to 32 bits.
 inline uint32_t lengthAfter(int fd, long long headerBytes) {
     return static_cast<uint32_t>(std::clamp<long long>(fileLength(fd) - headerBytes, 0, 0xFFFFFFFFLL));

@@ -31,10 +31,7 @@ bool plainPcmFormat(uint16_t format) {
 
 extern "C" int16_t QSREADQSRINFO(int fd, SAMPLEFILEINFO *info) {
     uint8_t h[kQsrHeader] = {};
-    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
-    std::size_t got = readUpTo(fd, h, sizeof h);
-    if (got < 4 || std::memcmp(h, kQsrSignature, 4) != 0) return SMPCONV_ERR_BAD_MAGIC;
-    if (got < kQsrHeader) return SMPCONV_ERR_NO_HEADER;
+    if (int16_t rc = readSignedHeader(fd, h, sizeof h, kQsrSignature, sizeof kQsrSignature)) return rc;
 
     uint16_t channels = getLE16(h + 10), bits = getLE16(h + 12), format = getLE16(h + 14);
     info->wFileType = SMP_TYPE_QSR;

@@ -49,11 +49,7 @@ constexpr std::array<uint8_t, kSvTrailer> kSvTrailerTemplate = makeTrailerTempla
 
 extern "C" int16_t QSREADSMPVISIONINFO(int fd, SAMPLEFILEINFO *info) {
     std::array<uint8_t, kSvHeader> h;
-    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
-    std::size_t got = readUpTo(fd, h.data(), h.size());
-    if (got < kSvSignatureLength || std::memcmp(h.data(), kSvSignature, kSvSignatureLength) != 0)
-        return SMPCONV_ERR_BAD_MAGIC;
-    if (got < kSvHeader) return SMPCONV_ERR_NO_HEADER;
+    if (int16_t rc = readSignedHeader(fd, h.data(), h.size(), kSvSignature, kSvSignatureLength)) return rc;
     uint64_t bytes = uint64_t{getLE32(&h[kSvLengthAt])} * 2;
     uint32_t length = clampLength(bytes, 2);
     info->wFileType = SMP_TYPE_SMPVISION;

@@ -12,11 +12,7 @@ constexpr uint8_t kSndToolSignature[6] = {'S', 'O', 'U', 'N', 'D', 0x1A};
 
 extern "C" int16_t QSREADSNDTOOLINFO(int fd, SAMPLEFILEINFO *info) {
     uint8_t h[kSndToolHeader];
-    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
-    std::size_t got = readUpTo(fd, h, sizeof h);
-    if (got < sizeof kSndToolSignature || std::memcmp(h, kSndToolSignature, sizeof kSndToolSignature) != 0)
-        return SMPCONV_ERR_BAD_MAGIC;
-    if (got < kSndToolHeader) return SMPCONV_ERR_NO_HEADER;
+    if (int16_t rc = readSignedHeader(fd, h, sizeof h, kSndToolSignature, sizeof kSndToolSignature)) return rc;
     describeSound(info, SMP_TYPE_SNDTOOL, getLE16(h + 20), 1, 8, SMP_FMT_8BIT_UNSIGNED, getLE32(h + 8));
     return SMPCONV_OK;
 }

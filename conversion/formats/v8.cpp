@@ -13,11 +13,7 @@ constexpr uint32_t kPcTimerClock = 1193180;
 
 extern "C" int16_t QSREADV8INFO(int fd, SAMPLEFILEINFO *info) {
     uint8_t h[kV8Header];
-    if (!seekTo(fd, 0)) return SMPCONV_ERR_SEEK;
-    std::size_t got = readUpTo(fd, h, sizeof h);
-    if (got < sizeof kV8Signature || std::memcmp(h, kV8Signature, sizeof kV8Signature) != 0)
-        return SMPCONV_ERR_BAD_MAGIC;
-    if (got < kV8Header) return SMPCONV_ERR_NO_HEADER;
+    if (int16_t rc = readSignedHeader(fd, h, sizeof h, kV8Signature, sizeof kV8Signature)) return rc;
     info->wFileType = SMP_TYPE_V8;
     if (h[8] != 8) return SMPCONV_ERR_UNKNOWN_TYPE;
     uint32_t length = lengthAfter(fd, kV8Header);

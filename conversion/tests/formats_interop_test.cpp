@@ -63,8 +63,9 @@ struct TheirFile {
     uint16_t format;
     const char *decodeOptions = ""; // what their decoder needs to read the file back (VOX)
     // Dialogic ADPCM: sox adds each code's exact (2m + 1) x step / 8, where this library sums the
-    // truncated step fractions of the published decoder; the two stay within a few steps.
-    double rmsTolerance = 0;
+    // truncated step fractions of the published decoder; the two drift apart by a few per cent of
+    // the signal. The bound is relative to the level of their decode.
+    double relativeTolerance = 0;
 };
 
 double rmsDifference(const std::vector<int16_t> &a, const std::vector<int16_t> &b) {
@@ -83,7 +84,7 @@ TEST_P(TheirFiles, OpenWithTheirRateChannelsAndSamples) {
     // sndfile-convert keeps the channels of its input; sox and ffmpeg are told to mix down.
     const std::string in = signalWave(dir, maker == "sndfile-convert" ? c.channels : 2), out = dir.path(std::string("theirs.") + c.extension);
     std::string command = maker == "ffmpeg" ? "ffmpeg -v error -y -i " + q(in) + " " + c.options + " " + q(out)
-                          : maker == "sox" ? "sox " + q(in) + " " + c.options + " " + q(out)
+                          : maker == "sox" ? "sox -D " + q(in) + " " + c.options + " " + q(out)
                                            : "sndfile-convert " + std::string(c.options) + " " + q(in) + " " + q(out);
     ASSERT_TRUE(run(command)) << command;
 
@@ -100,9 +101,9 @@ TEST_P(TheirFiles, OpenWithTheirRateChannelsAndSamples) {
     std::vector<int16_t> ours = ourDecode(out, info);
     std::vector<int16_t> theirs = theirDecode(maker == "ffmpeg" ? "ffmpeg" : "sox", dir, out, c.decodeOptions);
     ASSERT_FALSE(theirs.empty());
-    if (c.rmsTolerance > 0) {
+    if (c.relativeTolerance > 0) {
         ASSERT_EQ(ours.size(), theirs.size());
-        EXPECT_LT(rmsDifference(ours, theirs), c.rmsTolerance);
+        EXPECT_LT(rmsDifference(ours, theirs), c.relativeTolerance * rmsDifference(theirs, std::vector<int16_t>(theirs.size())));
         return;
     }
     EXPECT_EQ(ours, theirs);
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         TheirFile{"SoxSampleVision", "sox", "-c 1", "smp", SMP_TYPE_SMPVISION, 1, 22050, SMP_FMT_16BIT_SIGNED},
         TheirFile{"SoxSoundTool", "sox", "-c 1 -b 8", "sndt", SMP_TYPE_SNDTOOL, 1, 22050, SMP_FMT_8BIT_UNSIGNED},
         TheirFile{"SoxVox", "sox", "-c 1 -r 8000", "vox", SMP_TYPE_VOX, 1, 8000, SMP_FMT_DIALOGIC_ADPCM,
-                  "-r 8000", 200},
+                  "-r 8000", 0.05},
         TheirFile{"FfmpegAiff", "ffmpeg", "-f aiff", "aiff", SMP_TYPE_AIFF, 2, 22050, SMP_FMT_16BIT_SIGNED_BE},
         TheirFile{"FfmpegSunMulaw", "ffmpeg", "-c:a pcm_mulaw", "au", SMP_TYPE_NEXT, 2, 22050, SMP_FMT_ULAW},
         TheirFile{"FfmpegSun8", "ffmpeg", "-c:a pcm_s8", "au", SMP_TYPE_NEXT, 2, 22050, SMP_FMT_8BIT_SIGNED},
