@@ -91,6 +91,12 @@ TEST_P(TheirFiles, OpenWithTheirRateChannelsAndSamples) {
     SAMPLEFILEINFO info{};
     if (c.type == SMP_TYPE_VOX) {
         info = record(SMP_TYPE_VOX, c.rate, c.channels, 16, SMP_FMT_DIALOGIC_ADPCM, 0);
+    } else if (c.type == SMP_TYPE_SOUNDER) { // no signature: named, and its header read as such
+        testimg::MemFile file(testimg::readFile(out));
+        ASSERT_EQ(QSREADSOUNDERINFO(file.fd(), &info), 0);
+        EXPECT_EQ(info.dwSampleRate, c.rate);
+        info = SAMPLEFILEINFO{};
+        info.wFileType = SMP_TYPE_SOUNDER;
     } else {
         ASSERT_EQ(QSGETSAMPLETYPE(out.c_str(), &info), 0) << command;
         EXPECT_EQ(info.wFileType, c.type);
@@ -125,9 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
         TheirFile{"Sox8svx", "sox", "-c 1 -b 8", "8svx", SMP_TYPE_SVX, 1, 22050, SMP_FMT_8BIT_SIGNED},
         TheirFile{"SoxSampleVision", "sox", "-c 1", "smp", SMP_TYPE_SMPVISION, 1, 22050, SMP_FMT_16BIT_SIGNED},
         TheirFile{"SoxSoundTool", "sox", "-c 1 -b 8", "sndt", SMP_TYPE_SNDTOOL, 1, 22050, SMP_FMT_8BIT_UNSIGNED},
+        TheirFile{"SoxSounder", "sox", "-c 1 -b 8", "sndr", SMP_TYPE_SOUNDER, 1, 22050, SMP_FMT_8BIT_UNSIGNED},
         TheirFile{"SoxVox", "sox", "-c 1 -r 8000", "vox", SMP_TYPE_VOX, 1, 8000, SMP_FMT_DIALOGIC_ADPCM,
                   "-r 8000", 0.05},
         TheirFile{"FfmpegAiff", "ffmpeg", "-f aiff", "aiff", SMP_TYPE_AIFF, 2, 22050, SMP_FMT_16BIT_SIGNED_BE},
+        TheirFile{"FfmpegAifcLittleEndian", "ffmpeg", "-c:a pcm_s16le -f aiff", "aiff", SMP_TYPE_AIFF, 2, 22050,
+                  SMP_FMT_16BIT_SIGNED},
         TheirFile{"FfmpegSunMulaw", "ffmpeg", "-c:a pcm_mulaw", "au", SMP_TYPE_NEXT, 2, 22050, SMP_FMT_ULAW},
         TheirFile{"FfmpegSun8", "ffmpeg", "-c:a pcm_s8", "au", SMP_TYPE_NEXT, 2, 22050, SMP_FMT_8BIT_SIGNED},
         TheirFile{"FfmpegVoc", "ffmpeg", "-ac 1 -c:a pcm_u8", "voc", SMP_TYPE_VOC, 1, 22222, SMP_FMT_8BIT_UNSIGNED},
