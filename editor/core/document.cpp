@@ -9,8 +9,6 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
-#include <QScreen>
 #include <QStyle>
 
 #include <cstring>
@@ -26,10 +24,6 @@ constexpr int kRulerHeight = 26;
 void copyText(char *field, size_t size, const char *text) {
     std::strncpy(field, text, size - 1);
     field[size - 1] = '\0';
-}
-
-QColor settingColor(const std::optional<RgbColor> &c, QColor fallback) {
-    return c ? QColor(c->red, c->green, c->blue) : fallback;
 }
 
 } // namespace
@@ -102,165 +96,7 @@ void DestroyDocument(SampleDocument *doc) {
     delete doc;
 }
 
-// ---- Data window ---------------------------------------------------------------------------------
-
-DataWindow::DataWindow(DocumentPtr document, QWidget *parent) : QWidget(parent), owned_(std::move(document)) {
-    setObjectName(QString::fromLatin1(kDataClass));
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    const Settings &s = editor().settings;
-    QScreen *screen = QGuiApplication::primaryScreen();
-    int screenWidth = screen ? screen->geometry().width() : 1024;
-    view_.columnCache.assign(static_cast<size_t>(screenWidth) * 3, 0);
-    view_.gridLines = s.gridLines ? 1 : 0;
-    view_.drawResolution = static_cast<int>(s.drawResolution);
-    view_.waveColor = settingColor(s.colorWaveData, QColor(0x80, 0, 0));
-    view_.backgroundColor = settingColor(s.colorWaveBackground, palette().color(QPalette::Base));
-    view_.document = owned_.get();
-    view_.document->dataWindow = orvel::windowHandle(this);
-    view_.channels = view_.document->channels;
-    if (view_.channels == 2)
-        view_.document->selChannel = 2;
-    postMessage(frameWidget(), FWM_DATACREATED, orvel::windowHandle(this), 0);
-}
-
-DataWindow::~DataWindow() {
-    EditorState &ed = editor();
-    if (ed.activeDataWindow == this)
-        ed.activeDataWindow = nullptr;
-    if (ed.activeDocument == view_.document)
-        ed.activeDocument = nullptr;
-}
-
-int32_t DataWindow::lastFrame() const { return view_.document ? static_cast<int32_t>(view_.document->frames) : 0; }
-
-void DataWindow::setSelection(int32_t start, int32_t end) {
-    view_.selStart = start;
-    view_.selEnd = end;
-    view_.hasSelection = start >= 0 && end >= 0;
-    view_.document->selStart = start;
-    view_.document->selEnd = end;
-    if (view_.hasSelection)
-        setCursorFrame(end);
-    update();
-}
-
-void DataWindow::setCursorFrame(int32_t frame) {
-    view_.cursorPos = frame < 0 ? 0 : frame;
-    view_.document->cursorPos = view_.cursorPos;
-    update();
-}
-
-void DataWindow::scrollTo(int32_t frame) {
-    view_.firstFrame = frame < 0 ? 0 : frame;
-    view_.document->viewStart = view_.firstFrame;
-    view_.repaintAll = true;
-    update();
-}
-
-LResult DataWindow::message(uint32_t msg, WParam wParam, LParam lParam) {
-    switch (msg) {
-    case DWM_SETGRIDLINES:
-        view_.gridLines = static_cast<int>(wParam);
-        if (lParam)
-            update();
-        return 0;
-    case DWM_GETGRIDLINES:
-        return view_.gridLines;
-    case DWM_SETRESOLUTION:
-        view_.drawResolution = static_cast<int>(wParam);
-        if (lParam)
-            update();
-        return 0;
-    case DWM_GETRESOLUTION:
-        return view_.drawResolution;
-    case DWM_SETCHANNELS:
-        view_.channels = static_cast<int>(wParam);
-        view_.document->selChannel = view_.channels == 2 ? 2 : 0;
-        if (lParam) {
-            view_.repaintAll = true;
-            update();
-        }
-        return 0;
-    case DWM_SELECTALL:
-        if (view_.document->selChannel != 2 && view_.channels == 2)
-            view_.document->selChannel = 2;
-        if (lastFrame() > 0)
-            setSelection(0, lastFrame() - 1);
-        postMessage(frameWidget(), FWM_DATACREATED, orvel::windowHandle(this), 1);
-        return 0;
-    case DWM_SETFIRSTFRAME:
-        scrollTo(static_cast<int32_t>(lParam));
-        return 0;
-    case DWM_SETSELECTION: {
-        auto *range = reinterpret_cast<const int32_t *>(lParam);
-        if (range)
-            setSelection(range[0], range[1]);
-        else
-            setSelection(-1, -1);
-        return 0;
-    }
-    case DWM_SETCURSOR:
-        setCursorFrame(static_cast<int32_t>(lParam));
-        return 0;
-    case DWM_PIXELTOFRAME:
-        return static_cast<LResult>(lParam) * view_.samplesPerPixel + view_.firstFrame;
-    case DWM_FRAMETOPIXEL: {
-        auto frame = static_cast<int32_t>(lParam);
-        if (frame < view_.firstFrame)
-            return -1;
-        return (frame - view_.firstFrame) / view_.samplesPerPixel;
-    }
-    case DWM_TAKEFOCUS:
-        setFocus(Qt::OtherFocusReason);
-        return 0;
-    case DWM_SCROLL: {
-        int32_t frames = static_cast<int32_t>(lParam) * view_.samplesPerPixel;
-        scrollTo(wParam ? view_.firstFrame + frames : view_.firstFrame - frames);
-        return 0;
-    }
-    case DWM_SETPLAYCURSOR:
-        view_.playMarker = static_cast<int32_t>(lParam);
-        update();
-        return 0;
-    case DWM_REPAINT:
-        view_.repaintAll = true;
-        update();
-        return 0;
-    case DWM_SHOWSELECTION:
-        update();
-        return 0;
-    default:
-        return 0;
-    }
-}
-
-void DataWindow::paintEvent(QPaintEvent *) {
-    // The waveform itself is drawn by the display code; until then the background.
-    QPainter p(this);
-    p.fillRect(rect(), view_.backgroundColor);
-    view_.repaintAll = false;
-    postMessage(frameWidget(), FWM_DATAPAINTED, orvel::windowHandle(this), 0);
-}
-
-void DataWindow::resizeEvent(QResizeEvent *) {
-    bool wider = width() > view_.clientWidth;
-    view_.clientWidth = width();
-    view_.clientHeight = height();
-    if (wider)
-        view_.repaintAll = true;
-    update();
-}
-
-void DataWindow::focusInEvent(QFocusEvent *) {
-    view_.hasFocus = true;
-    update();
-}
-
-void DataWindow::focusOutEvent(QFocusEvent *) {
-    view_.hasFocus = false;
-    update();
-}
+// The data window is in waveform_view.cpp (display) and selection.cpp (selection and cursor).
 
 // ---- Document window -----------------------------------------------------------------------------
 

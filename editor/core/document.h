@@ -4,14 +4,18 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "sample_document.h"
 #include "window_message.h"
 
 class QMdiSubWindow;
+class QScrollBar;
+class QTimer;
 
 namespace orvel::editor {
 
@@ -65,32 +69,55 @@ enum FrameMessage : uint32_t {
 
 // The record of a data window.
 struct DataView {
-    int clientHeight = 0, clientWidth = 0;
-    int verticalScale = 1;
+    int clientHeight = 0, clientWidth = 0; // the drawing area, without the scroll bars
+    int verticalScale = 1;                 // sample units per pixel
     int channels = 1;
     int drawResolution = 0, resolutionIndex = 0, gridLines = 1;
+    bool drawDots = false;
     bool hasSelection = false;
-    int mouseMode = 0;
+    bool selectionShown = true;            // 0x410
+    int mouseMode = 0;                     // 0 idle, 1 pressed in the selection, 3 selecting, 4 adjusting, 5 dragging
+    bool moved = false;
     bool repaintAll = false;
     bool hasFocus = false;
     bool caretShown = false;
+    QPoint pressPoint;
+    int anchorX = 0, lastX = 0;
+    int32_t anchorFrame = 0;
     int32_t selStart = -1, selEnd = -1;
     int32_t cursorPos = 0;
     int32_t playMarker = -1;
     int bandTop = 0, bandBottom = 0;
+    int centre[2] = {0, 0};                // the centre lines of the channel bands
     int32_t thumbScale = 1;
-    int zoomIndex = 0, savedZoomIndex = 0;
+    int zoomIndex = 0, savedZoomIndex = 0, largestZoomIndex = 0;
     int32_t firstFrame = 0;
     QColor backgroundColor;
     QColor waveColor;
     int32_t columnLimit = 32768;
     int32_t samplesPerPixel = 1;
-    std::vector<int32_t> columnCache; // minimum and maximum of every column, 12 bytes per pixel
+    int32_t samplingStep = 1;
     SampleDocument *document = nullptr;
 };
 
+// One column of the waveform: minimum, maximum and first sample examined, per channel (12 bytes).
+struct ColumnEntry {
+    int16_t minimum[2];
+    int16_t maximum[2];
+    int16_t first[2];
+};
+
+// What the painting did, for the tests and the benchmark: columns whose samples were examined,
+// columns drawn from the column cache, bytes read straight from the data file.
+struct PaintCounters {
+    int64_t columnsRead = 0;
+    int64_t columnsFromCache = 0;
+    int64_t bytesReadDirect = 0;
+};
+
 // "OrvelDataClass": draws the document and owns its selection and cursor. Owns the document: its
-// destruction ends the document.
+// destruction ends the document. The document window's two scroll bars sit along its right and
+// bottom edges; the rest is the drawing area.
 class DataWindow : public QWidget, public MessageWindow {
     Q_OBJECT
 public:
@@ -103,20 +130,91 @@ public:
     SampleDocument *document() const { return view_.document; }
     const DataView &view() const { return view_; }
 
+    // Zoom: the index into the table of fifteen ratios 1:1 .. 1:16384.
+    static int32_t samplesPerPixelOf(int index) { return int32_t{1} << index; }
+    static int32_t samplingStepOf(int index, int resolution);
+    void setZoomIndex(int index);
+    void zoomOut();
+    void zoomSelection();
+    // The zoom a freshly loaded sound starts with: MaxZoom or the whole sound, whichever is nearer.
+    void zoomOnLoad();
+    // After the document's length, rate or data changed: zoom limits, scroll range, full repaint.
+    void documentChanged(bool zoomOutFully);
+    // Moves the cursor (0 .. frames), scrolling it into view when asked.
+    void moveCursor(int32_t frame, bool intoView);
+    void ensureVisible(int32_t frame);
+
+    QScrollBar *horizontalBar() const { return hBar_; }
+    QScrollBar *verticalBar() const { return vBar_; }
+    const std::vector<ColumnEntry> &columnCache() const { return columnCache_; }
+    PaintCounters &counters() { return counters_; }
+    // The image of the drawing area as the last paint left it.
+    const QImage &canvas() const { return canvas_; }
+
+signals:
+    // The zoom ratio changed (the status field shows "1:%d").
+    void zoomChanged(int samplesPerPixel);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void focusInEvent(QFocusEvent *) override;
     void focusOutEvent(QFocusEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void wheelEvent(QWheelEvent *) override;
+    bool focusNextPrevChild(bool) override { return false; } // Tab changes the selected channel
 
 private:
-    void setSelection(int32_t start, int32_t end);
-    void setCursorFrame(int32_t frame);
+    // Display (waveform_view.cpp)
+    void layoutBands();
+    void updateBand();
+    void updateScrollRange();
+    void computeLargestZoom();
+    void applyZoom(int index);
     void scrollTo(int32_t frame);
+    void scrollPixels(bool right, int pixels);
+    void renderColumns(int left, int right, bool readData);
+    void readColumns(int left, int right);
+    void readColumnsDirect(int left, int right);
+    void drawDots(QImage &image, int left, int right);
+    void invertSelection(int left, int right);
+    int columnOfFrame(int32_t frame) const;
+    int32_t frameAtColumn(int x) const;
+    int lastColumn() const;
+    void repaintSelectionChange(int32_t oldStart, int32_t oldEnd, bool oldShown);
+    void setPlayMarker(int32_t frame);
+    void onHorizontalAction(int action);
+    void onVerticalAction(int action);
+    // Selection and cursor (selection.cpp)
+    void setSelection(int32_t start, int32_t end);
+    void clearSelection();
+    void setCursorFrame(int32_t frame);
+    void reportSelection();
+    void reportCursor();
+    void selectAll();
+    void selectToFrame(int32_t frame);
+    void extendByKey(int32_t delta);
+    void cursorKey(int32_t delta);
+    void finishDrag(const QPoint &globalPos);
+    void autoScroll();
     int32_t lastFrame() const;
 
     DataView view_;
     DocumentPtr owned_;
+    QScrollBar *hBar_ = nullptr;
+    QScrollBar *vBar_ = nullptr;
+    QTimer *scrollTimer_ = nullptr;
+    QImage canvas_;
+    std::vector<ColumnEntry> columnCache_;
+    std::vector<uint8_t> columnValid_;
+    std::vector<uint8_t> readBuffer_;
+    PaintCounters counters_;
+    bool zoomOnLoadPending_ = false;
+    bool activatingClick_ = false;
 };
 
 // "OrvelMDIChild": the ruler across the top and the data window below it.

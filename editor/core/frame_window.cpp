@@ -7,6 +7,8 @@
 #include "orvellib.h"
 #include "settings.h"
 #include "temp_storage_dialog.h"
+#include "view_commands.h"
+#include "loader.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -187,6 +189,8 @@ FrameWindow::FrameWindow() {
     });
     resize(ed.settings.windowWidth, ed.settings.windowHeight);
     layoutClient();
+    installFileCommands(this);
+    installViewCommands(this);
 }
 
 FrameWindow::~FrameWindow() {

@@ -1,0 +1,469 @@
+#include "loader.h"
+
+#include "commands.h"
+#include "document.h"
+#include "editor_state.h"
+#include "file_io.h"
+#include "frame_window.h"
+#include "menu_helpers.h"
+#include "open_dialog.h"
+#include "orvellib.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <map>
+
+namespace orvel::editor {
+
+namespace {
+
+constexpr int kMinRate = 2000;
+constexpr int kMaxRate = 60000;
+
+// ---- Loading inside the progress dialog ---------------------------------------------------------
+
+struct LoadJob {
+    ProgressRecord record{};
+    int sourceFd = -1;
+    SAMPLEFILEINFO *source = nullptr;
+    int destFd = -1;
+    SAMPLEFILEINFO *dest = nullptr;
+    uint16_t flags = 0;
+    int16_t result = 1;   // 1: the operation never ran
+    int32_t blockScale = 1; // blocks per step of the bar, which counts in 16 bits
+    int32_t blocksDone = 0;
+};
+
+// The conversion library's progress callback carries no pointer of ours: one load at a time.
+LoadJob *g_job = nullptr;
+
+int16_t CONVERTCALLBACKPROC(int16_t code, int32_t value) {
+    LoadJob *job = g_job;
+    if (!job)
+        return 1;
+    if (code == 0) {
+        const int64_t steps = static_cast<int64_t>(value) + 1;
+        job->blockScale = static_cast<int32_t>(steps / 32000 + 1);
+        job->record.range = static_cast<int16_t>(steps / job->blockScale);
+        job->record.position = 0;
+        job->blocksDone = 0;
+        PROGRESSUPDATE(&job->record, ORVEL_PROGRESS_RANGE | ORVEL_PROGRESS_POSITION);
+    } else {
+        ++job->blocksDone;
+        const auto position = static_cast<int16_t>(job->blocksDone / job->blockScale);
+        if (position != job->record.position) {
+            job->record.position = position;
+            PROGRESSUPDATE(&job->record, ORVEL_PROGRESS_POSITION);
+        }
+    }
+    return PROGRESSYIELD(&job->record) ? 1 : 0;
+}
+
+void LOADPROC(void *param) {
+    auto *job = static_cast<LoadJob *>(param);
+    job->result = QSCONVERTSAMPLEFD(job->sourceFd, job->source, job->destFd, job->dest, 0, job->flags);
+    if (job->result != SMPCONV_ERR_CANCEL)
+        PROGRESSEND(&job->record);
+}
+
+int16_t showText(const QString &text) { return showMessageText(text, ORVEL_MB_ICONSTOP); }
+
+// The data format each loaded document had in its file.
+std::map<const void *, int> &dataFormats() {
+    static std::map<const void *, int> formats;
+    return formats;
+}
+
+using Reader = int16_t (*)(int, SAMPLEFILEINFO *);
+Reader readerOf(int type) {
+    switch (type) {
+    case SMP_TYPE_QSR: return QSREADQSRINFO;
+    case SMP_TYPE_NEXT: return QSREADNEXTINFO;
+    case SMP_TYPE_SOUNDER: return QSREADSOUNDERINFO;
+    case SMP_TYPE_SNDTOOL: return QSREADSNDTOOLINFO;
+    case SMP_TYPE_VOC: return QSREADVOCINFO;
+    case SMP_TYPE_SVX: return QSREADSVXINFO;
+    case SMP_TYPE_MAC: return QSREADMACINFO;
+    case SMP_TYPE_V8: return QSREADV8INFO;
+    case SMP_TYPE_VOX: return QSREADVOXINFO;
+    case SMP_TYPE_SMPVISION: return QSREADSMPVISIONINFO;
+    case SMP_TYPE_ADLIB: return QSREADADLIBSMPINFO;
+    case SMP_TYPE_ATARI: return QSREADATARIDIGINFO;
+    case SMP_TYPE_ORVEL: return QSREADORVELINFO;
+    case SMP_TYPE_AIFF: return QSREADAIFFINFO;
+    default: return nullptr;
+    }
+}
+
+// Reads the header of the chosen type into source; false after the failure's message (or No to
+// the ADPCM question).
+bool readHeader(int type, int fd, SAMPLEFILEINFO &source, const RawFileChoice &raw, const SampleDocument *doc) {
+    int16_t r;
+    switch (type) {
+    case SMP_TYPE_RAW:
+        source.dwSampleRate = raw.rate;
+        source.wBitsPerSample = static_cast<uint16_t>(raw.bits);
+        source.wChannels = static_cast<uint16_t>(raw.channels);
+        source.wDataFormat = static_cast<uint16_t>(rawDataFormat(raw));
+        source.wFileType = SMP_TYPE_RAW;
+        r = QSREADRAWINFO(fd, &source);
+        break;
+    case SMP_TYPE_SOUNDER:
+        // Sounder files have no signature: SoundTool's reader first, then Sounder's.
+        r = QSREADSNDTOOLINFO(fd, &source);
+        if (r < 0) {
+            source = SAMPLEFILEINFO{};
+            r = QSREADSOUNDERINFO(fd, &source);
+        }
+        break;
+    case SMP_TYPE_WAVE:
+        r = QSREADWAVEINFO(fd, &source, 0, 0);
+        if (r == SMPCONV_ERR_NO_FACT) {
+            if (showCatalogueMessage(5073, ORVEL_MB_YESNO | ORVEL_MB_ICONQUESTION) != ORVEL_IDYES)
+                return false;
+            r = QSREADWAVEINFO(fd, &source, 0, SMPCONV_ADPCM_NO_FACT);
+        }
+        break;
+    case SMP_TYPE_VOX:
+        source.dwSampleRate = doc->rate;
+        source.wBitsPerSample = 16;
+        source.wChannels = 1;
+        r = QSREADVOXINFO(fd, &source);
+        break;
+    default:
+        if (Reader reader = readerOf(type)) {
+            r = reader(fd, &source);
+            break;
+        }
+        showText(QStringLiteral("Internal Error -- Illegal File Type."));
+        return false;
+    }
+    if (r < 0) {
+        showText(QStringLiteral("This file is not of the specified type, or contains an error.\n%1").arg(conversionText(-r)));
+        return false;
+    }
+    return true;
+}
+
+// Converts the file's data into the document's working file; false after the message (none for
+// Cancel).
+bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
+    SAMPLEFILEINFO dest{};
+    dest.wFileType = SMP_TYPE_RAW;
+    dest.wDataFormat = SMP_FMT_16BIT_SIGNED;
+    dest.wBitsPerSample = 16;
+    dest.dwSampleRate = source.dwSampleRate;
+    dest.wChannels = source.wChannels;
+    dest.dwDataLength = 0; // the source's
+    dest.lpfnProgress = CONVERTCALLBACKPROC;
+    source.lpfnProgress = CONVERTCALLBACKPROC;
+    doc->bitsPerSample = source.wBitsPerSample;
+
+    FileHandle work = FileHandle::open(doc->dataFileName, OpenMode::ReadWrite);
+    if (!work) {
+        showCatalogueMessage(ORVEL_MSG_TEMP_OPEN, ORVEL_MB_ICONSTOP);
+        return false;
+    }
+    LoadJob job;
+    job.record.title = "File Load";
+    job.record.line1 = "Loading File...";
+    job.record.line2 = "";
+    job.record.startProc = LOADPROC;
+    job.record.param = &job;
+    job.sourceFd = fd;
+    job.source = &source;
+    job.destFd = work.get();
+    job.dest = &dest;
+    job.flags = flags;
+    g_job = &job;
+    PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
+    g_job = nullptr;
+
+    switch (job.result) {
+    case SMPCONV_OK: break;
+    case 1:                  // Cancel came before the operation started
+    case SMPCONV_ERR_CANCEL: return false;
+    case SMPCONV_ERR_WRITE:
+        showText(QStringLiteral("There is not enough room to create a new file.\nMake sure your temporary directory isn't full."));
+        return false;
+    default:
+        showText(conversionText(-job.result));
+        return false;
+    }
+
+    const long long size = fileSize(work.get());
+    const uint32_t bytes = static_cast<uint32_t>(std::min<long long>(dest.dwDataLength, std::max(size, 0LL)));
+    doc->channels = source.wChannels == 2 ? 2 : 1;
+    doc->fileType = source.wFileType;
+    doc->rate = std::clamp<uint32_t>(source.dwSampleRate, kMinRate, kMaxRate);
+    doc->sampleWords = bytes / 2;
+    doc->frames = doc->sampleWords / doc->channels;
+    // The cache knows nothing of what the conversion wrote.
+    doc->cacheStart = 0;
+    doc->cacheEnd = -1;
+    doc->cacheDirty = 0;
+    return true;
+}
+
+class DropFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *e = static_cast<QDropEvent *>(event);
+            if (e->mimeData()->hasUrls()) {
+                e->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto *e = static_cast<QDropEvent *>(event);
+            QStringList paths;
+            for (const QUrl &url : e->mimeData()->urls())
+                if (url.isLocalFile())
+                    paths.append(url.toLocalFile());
+            e->acceptProposedAction();
+            openDroppedFiles(paths);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// ---- Open -------------------------------------------------------------------------------------------
+
+QString conversionText(int id) {
+    char text[256];
+    QSGETSMPCNVSTRING(static_cast<int16_t>(id), text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+RawFileChoice &rawFileChoice() {
+    static RawFileChoice choice;
+    return choice;
+}
+
+int rawDataFormat(const RawFileChoice &c) {
+    if (c.bits == 8)
+        return c.isSigned ? SMP_FMT_8BIT_SIGNED : SMP_FMT_8BIT_UNSIGNED;
+    if (c.isSigned)
+        return c.bigEndian ? SMP_FMT_16BIT_SIGNED_BE : SMP_FMT_16BIT_SIGNED;
+    return c.bigEndian ? SMP_FMT_16BIT_UNSIGNED_BE : SMP_FMT_16BIT_UNSIGNED;
+}
+
+int documentDataFormat(const void *document) {
+    auto it = dataFormats().find(document);
+    return it == dataFormats().end() ? -1 : it->second;
+}
+
+static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request) {
+    EditorState &ed = editor();
+    QString path = request.path;
+    int type = request.fileType;
+    int format = request.dataFormat;
+    FileHandle file;
+    auto openForReading = [&] {
+        file = FileHandle::open(QFile::encodeName(path).toStdString(), OpenMode::Read);
+        if (!file)
+            showCatalogueMessage(5009, ORVEL_MB_ICONSTOP);
+        return file.valid();
+    };
+    if (!path.isEmpty()) {
+        if (!QFileInfo(path).isFile()) {
+            showCatalogueMessage(5009, ORVEL_MB_ICONSTOP);
+            return nullptr;
+        }
+        if (!request.internal && !request.typeKnown) {
+            SAMPLEFILEINFO probe{};
+            switch (QSGETSAMPLETYPE(QFile::encodeName(path).constData(), &probe)) {
+            case 0: break;
+            case 1: showCatalogueMessage(5019, ORVEL_MB_ICONSTOP); return nullptr;
+            default: showCatalogueMessage(5020, ORVEL_MB_ICONSTOP); return nullptr;
+            }
+            type = probe.wFileType;
+            format = probe.wDataFormat;
+        }
+    } else {
+        OpenChoice choice;
+        if (!runOpenDialog(frameWidget(), choice))
+            return nullptr;
+        path = choice.path;
+        type = choice.fileType;
+        format = choice.dataFormat;
+    }
+    if (!openForReading())
+        return nullptr;
+    if (request.internal) {
+        type = SMP_TYPE_ORVEL;
+        format = SMP_FMT_16BIT_SIGNED;
+    }
+    RawFileChoice &raw = rawFileChoice();
+    if (type == SMP_TYPE_RAW && !runRawFileTypeDialog(frameWidget(), raw))
+        return nullptr;
+
+    SAMPLEFILEINFO source{};
+    if (!readHeader(type, file.get(), source, raw, doc.get()))
+        return nullptr;
+    uint16_t flags = SMPCONV_ADPCM_NO_FACT;
+    if (type == SMP_TYPE_RAW && raw.oddByteOffset && raw.bits == 16)
+        flags |= SMPCONV_ODD_BYTE_OFFSET;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool loaded = load(doc.get(), file.get(), source, flags);
+        QApplication::restoreOverrideCursor();
+        if (!loaded)
+            return nullptr;
+    }
+    format = type == SMP_TYPE_RAW ? rawDataFormat(raw) : source.wDataFormat;
+
+    if (!request.internal) {
+        addRecentFile(QFileInfo(path).absoluteFilePath(), type, format);
+        const QString dir = QFileInfo(path).absolutePath();
+        ed.settings.lastDir = dir.toStdString();
+        writeSetting("LastDir", ed.settings.lastDir);
+        ed.settings.lastFileType = type;
+        writeIntSetting("LastFileType", type);
+    }
+    // The text details of a WAVE file come with the details list.
+    file.reset();
+
+    SampleDocument *record = doc.get();
+    record->contentState = 1;
+    record->modified = 0;
+    if (!request.internal) {
+        const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+        std::snprintf(record->sourceFileRef.pathName, sizeof record->sourceFileRef.pathName, "%s", name.constData());
+        record->sourceFileRef.exists = 1;
+    } else {
+        // No name of its own: a later Save goes through Save As.
+        record->modified = 1;
+        record->fileType = SMP_TYPE_WAVE;
+    }
+    DocumentWindow *window = CreateDocumentWindow(std::move(doc));
+    if (!window)
+        return nullptr;
+    dataFormats()[record] = format;
+    QObject::connect(window->dataWindow(), &QObject::destroyed, [record] { dataFormats().erase(record); });
+    if (request.internal)
+        SetSampleTitle(window);
+    else
+        window->setWindowTitle(QFileInfo(path).fileName());
+    window->dataWindow()->zoomOnLoad();
+    return window;
+}
+
+DocumentWindow *openDocument(const OpenRequest &request) {
+    EditorState &ed = editor();
+    SampleDocument *previous = ed.activeDocument;
+    DocumentPtr doc = CreateDocument(false);
+    if (!doc)
+        return nullptr;
+    ed.activeDocument = doc.get();
+    DocumentWindow *window = openProcedure(std::move(doc), request);
+    if (!window)
+        ed.activeDocument = previous;
+    return window;
+}
+
+DocumentWindow *openDocumentFile(const QString &path) {
+    OpenRequest request;
+    request.path = path;
+    return openDocument(request);
+}
+
+void openDroppedFiles(const QStringList &paths) {
+    EditorState &ed = editor();
+    for (const QString &path : paths) {
+        SampleDocument *previous = ed.activeDocument;
+        DocumentPtr doc = CreateDocument(false);
+        if (!doc)
+            return; // the memory message is shown; the rest are not tried
+        ed.activeDocument = doc.get();
+        OpenRequest request;
+        request.path = path;
+        if (!openProcedure(std::move(doc), request))
+            ed.activeDocument = previous;
+    }
+}
+
+// ---- Recent files -----------------------------------------------------------------------------------
+
+void addRecentFile(const QString &path, int fileType, int dataFormat) {
+    auto &list = editor().settings.recentFiles;
+    const std::string p = path.toStdString();
+    if (std::any_of(list.begin(), list.end(), [&](const RecentFile &f) { return f.path == p; }))
+        return;
+    // The settings file reads back values of at most 254 characters.
+    if (p.size() + 16 > 254)
+        return;
+    list.insert(list.begin(), RecentFile{p, fileType, dataFormat});
+    if (list.size() > 4)
+        list.resize(4);
+    refreshRecentFileMenus();
+}
+
+void refreshRecentFileMenus() {
+    FrameWindow *frame = editor().frame;
+    if (!frame)
+        return;
+    const auto &list = editor().settings.recentFiles;
+    for (QMenuBar *bar : {frame->plainMenu(), frame->documentMenu()}) {
+        QMenu *file = findPopupMenu(bar, QStringLiteral("File"));
+        if (!file)
+            continue;
+        for (QAction *a : file->actions()) {
+            const int id = a->data().toInt();
+            if (id >= CmdRecentFirst && id <= CmdRecentLast) {
+                file->removeAction(a);
+                a->deleteLater();
+            }
+        }
+        if (list.empty())
+            continue;
+        if (file->actions().isEmpty() || !file->actions().last()->isSeparator())
+            file->addSeparator();
+        for (size_t i = 0; i < list.size() && i < 4; ++i) {
+            QString shown = QString::fromStdString(list[i].path);
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            addMenuCommand(file, QStringLiteral("&%1 %2").arg(i + 1).arg(shown), CmdRecentFirst + static_cast<int>(i));
+        }
+    }
+}
+
+// ---- Commands ---------------------------------------------------------------------------------------
+
+void installFileCommands(FrameWindow *frame) {
+    if (frame->property("orvelFileCommands").toBool())
+        return;
+    frame->setProperty("orvelFileCommands", true);
+    frame->setCommandHandler(CmdOpen, [](int) { openDocument(OpenRequest{}); });
+    for (int id = CmdRecentFirst; id <= CmdRecentLast; ++id)
+        frame->setCommandHandler(id, [](int id) {
+            const auto &list = editor().settings.recentFiles;
+            const size_t n = static_cast<size_t>(id - CmdRecentFirst);
+            if (n >= list.size())
+                return;
+            OpenRequest request;
+            request.path = QString::fromStdString(list[n].path);
+            request.typeKnown = true;
+            request.fileType = list[n].fileType;
+            request.dataFormat = list[n].dataFormat;
+            openDocument(request);
+        });
+    editor().openFile = [](const QString &path) { return openDocumentFile(path) != nullptr; };
+    frame->installEventFilter(new DropFilter(frame));
+}
+
+} // namespace orvel::editor

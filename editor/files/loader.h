@@ -1,0 +1,68 @@
+// Opening sound files: the open procedure (type detection or choice, the header readers, the
+// Raw File Type dialog), loading the data into the document's working file inside the cancellable
+// progress dialog, and the recent-files list of the File menu.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+#include "smpconv.h"
+
+class QWidget;
+
+namespace orvel::editor {
+
+class DocumentWindow;
+class FrameWindow;
+struct Settings;
+
+// Where the file, its type and its data format come from.
+struct OpenRequest {
+    QString path;          // empty: ask with the File Open dialog
+    bool internal = false; // a working-format file of the editor (type 14, format 3): no dialogs, no list
+    bool typeKnown = false; // use fileType and dataFormat instead of detecting (recent files)
+    int fileType = SMP_TYPE_WAVE;
+    int dataFormat = SMP_FMT_16BIT_SIGNED;
+};
+
+// Opens a file into a new document and shows its window; null after Cancel or a failure, whose
+// message has been shown. Used by File > Open, the recent files, dropped files and the file named
+// at start.
+DocumentWindow *openDocument(const OpenRequest &request);
+// The file by name, its type detected.
+DocumentWindow *openDocumentFile(const QString &path);
+// Files dropped on the frame, each into its own document; a failed allocation stops the rest.
+void openDroppedFiles(const QStringList &paths);
+
+// The Raw File Type dialog's choices, kept while the program runs.
+struct RawFileChoice {
+    int bits = 8;
+    int channels = 1;
+    bool isSigned = false;
+    bool bigEndian = false;
+    bool oddByteOffset = false;
+    uint32_t rate = 22050;
+};
+RawFileChoice &rawFileChoice();
+// The data format of the choices: 0, 1, 3, 7, 18 or 19.
+int rawDataFormat(const RawFileChoice &c);
+// RAWFILETYPEDLG: false after Cancel; an invalid rate keeps the dialog open.
+bool runRawFileTypeDialog(QWidget *owner, RawFileChoice &choice);
+
+// The data format a loaded document had in its file (Save writes it back); -1 for others.
+int documentDataFormat(const void *document);
+
+// Recent files: adds the path (most recent first, at most four, no duplicates) and rewrites the
+// File menus' items 151 to 154.
+void addRecentFile(const QString &path, int fileType, int dataFormat);
+void refreshRecentFileMenus();
+
+// The catalogue texts of the conversion library's codes and names.
+QString conversionText(int id);
+
+// File > Open, the recent files, the drops on the frame and the file named at start.
+void installFileCommands(FrameWindow *frame);
+
+} // namespace orvel::editor
