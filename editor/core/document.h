@@ -191,6 +191,7 @@ private:
     void onVerticalAction(int action);
     // Selection and cursor (selection.cpp)
     void setSelection(int32_t start, int32_t end);
+    void showSelection(int32_t start, int32_t end);
     void clearSelection();
     void setCursorFrame(int32_t frame);
     void reportSelection();

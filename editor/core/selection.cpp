@@ -130,6 +130,12 @@ void DataWindow::setSelection(int32_t start, int32_t end) {
     }
     start = std::max(start, 0);
     end = std::min(end, frames - 1);
+    showSelection(start, end);
+    setCursorFrame(end);
+}
+
+// Takes an ordered selection inside the sound: the record, the changed columns, the status fields.
+void DataWindow::showSelection(int32_t start, int32_t end) {
     const int32_t oldStart = view_.selStart, oldEnd = view_.selEnd;
     const bool oldShown = view_.hasSelection && view_.selectionShown;
     view_.selStart = start;
@@ -139,7 +145,6 @@ void DataWindow::setSelection(int32_t start, int32_t end) {
     view_.document->selEnd = end;
     repaintSelectionChange(oldStart, oldEnd, oldShown);
     reportSelection();
-    setCursorFrame(end);
 }
 
 void DataWindow::clearSelection() {
@@ -187,16 +192,7 @@ void DataWindow::selectAll() {
 // The selection from the anchor to frame, while the mouse moves.
 void DataWindow::selectToFrame(int32_t frame) {
     frame = std::clamp(frame, 0, std::max(lastFrame() - 1, 0));
-    const int32_t start = std::min(view_.anchorFrame, frame), end = std::max(view_.anchorFrame, frame);
-    const int32_t oldStart = view_.selStart, oldEnd = view_.selEnd;
-    const bool oldShown = view_.hasSelection && view_.selectionShown;
-    view_.selStart = start;
-    view_.selEnd = end;
-    view_.hasSelection = true;
-    view_.document->selStart = start;
-    view_.document->selEnd = end;
-    repaintSelectionChange(oldStart, oldEnd, oldShown);
-    reportSelection();
+    showSelection(std::min(view_.anchorFrame, frame), std::max(view_.anchorFrame, frame));
 }
 
 // ---- Mouse ------------------------------------------------------------------------------------------
@@ -376,16 +372,7 @@ void DataWindow::extendByKey(int32_t delta) {
     if (moving == anchor) {
         clearSelection();
     } else {
-        const int32_t start = std::min(anchor, moving), end = std::max(anchor, moving) - 1;
-        const int32_t oldStart = view_.selStart, oldEnd = view_.selEnd;
-        const bool oldShown = view_.hasSelection && view_.selectionShown;
-        view_.selStart = start;
-        view_.selEnd = end;
-        view_.hasSelection = true;
-        view_.document->selStart = start;
-        view_.document->selEnd = end;
-        repaintSelectionChange(oldStart, oldEnd, oldShown);
-        reportSelection();
+        showSelection(std::min(anchor, moving), std::max(anchor, moving) - 1);
     }
     moveCursor(moving, true);
     broadcastEffectEvent(kEventSelection, view_.document);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kMinRate = 2000;
 constexpr int kMaxRate = 60000;
+constexpr qint64 kYieldMs = 20;
 
 // ---- Loading inside the progress dialog ---------------------------------------------------------
 
@@ -41,6 +43,8 @@ struct LoadJob {
     int16_t result = 1;   // 1: the operation never ran
     int32_t blockScale = 1; // blocks per step of the bar, which counts in 16 bits
     int32_t blocksDone = 0;
+    QElapsedTimer sinceYield; // the dialog is given its turn a few dozen times a second
+    bool cancelled = false;
 };
 
 // The conversion library's progress callback carries no pointer of ours: one load at a time.
@@ -59,13 +63,19 @@ int16_t CONVERTCALLBACKPROC(int16_t code, int32_t value) {
         PROGRESSUPDATE(&job->record, ORVEL_PROGRESS_RANGE | ORVEL_PROGRESS_POSITION);
     } else {
         ++job->blocksDone;
+        // Pumping the queue after every 32 KB block would cost more than the copy itself.
+        if (job->sinceYield.isValid() && job->sinceYield.elapsed() < kYieldMs)
+            return 1;
         const auto position = static_cast<int16_t>(job->blocksDone / job->blockScale);
         if (position != job->record.position) {
             job->record.position = position;
             PROGRESSUPDATE(&job->record, ORVEL_PROGRESS_POSITION);
         }
     }
-    return PROGRESSYIELD(&job->record) ? 1 : 0;
+    job->sinceYield.start();
+    if (!PROGRESSYIELD(&job->record))
+        job->cancelled = true;
+    return job->cancelled ? 0 : 1;
 }
 
 void LOADPROC(void *param) {

@@ -1,0 +1,193 @@
+// Opening a one-hour stereo 44.1 kHz WAVE (about 635 MB) in the editor, and drawing its window at
+// the widest zoom, each as a ratio to reading the same file with read() in the same run
+// ("x_read": 1.0 is as fast as the plain read; the open also reports "x_copy", against a plain
+// read()/write() copy of the file). The file is made in $TMPDIR (else /var/tmp) and
+// removed at the end. Goals: opening within 2x, a full redraw at the widest zoom within 1x.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMdiSubWindow>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "document.h"
+#include "editor_state.h"
+#include "frame_window.h"
+#include "loader.h"
+#include "settings.h"
+
+namespace fs = std::filesystem;
+using namespace orvel::editor;
+
+namespace {
+
+constexpr uint32_t kRate = 44100;
+constexpr uint32_t kFrames = kRate * 3600;
+constexpr uint64_t kDataBytes = uint64_t{kFrames} * 4;
+
+fs::path g_dir;
+std::string g_wave;
+std::unique_ptr<FrameWindow> g_frame;
+
+void le32(std::ofstream &out, uint32_t v) {
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    out.write(b, 4);
+}
+void le16(std::ofstream &out, uint16_t v) {
+    const char b[2] = {char(v), char(v >> 8)};
+    out.write(b, 2);
+}
+
+// A plain 16-bit stereo WAVE of a slow sweep, written in 1 MB pieces.
+void writeWave(const std::string &path) {
+    std::ofstream out(path, std::ios::binary);
+    out.write("RIFF", 4);
+    le32(out, static_cast<uint32_t>(36 + kDataBytes));
+    out.write("WAVEfmt ", 8);
+    le32(out, 16);
+    le16(out, 1);
+    le16(out, 2);
+    le32(out, kRate);
+    le32(out, kRate * 4);
+    le16(out, 4);
+    le16(out, 16);
+    out.write("data", 4);
+    le32(out, static_cast<uint32_t>(kDataBytes));
+    std::vector<int16_t> block(1 << 19);
+    for (uint64_t frame = 0; frame < kFrames;) {
+        const uint64_t n = std::min<uint64_t>(block.size() / 2, kFrames - frame);
+        for (uint64_t i = 0; i < n; ++i, ++frame) {
+            const auto v = static_cast<int16_t>((frame * 37) % 60000 - 30000);
+            block[2 * i] = v;
+            block[2 * i + 1] = static_cast<int16_t>(-v);
+        }
+        out.write(reinterpret_cast<const char *>(block.data()), static_cast<std::streamsize>(n * 4));
+    }
+}
+
+// The baseline: read() of the whole file in 32768-byte blocks.
+double readSeconds(const std::string &path) {
+    std::vector<char> buf(32768);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const auto t0 = std::chrono::steady_clock::now();
+    while (::read(fd, buf.data(), buf.size()) > 0) {
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    ::close(fd);
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// A second reference for the open: read() and write() of the file into a new one, as the load
+// must write the whole working file.
+double copySeconds(const std::string &path) {
+    std::vector<char> buf(32768);
+    const std::string to = (g_dir / "copy").string();
+    const int in = ::open(path.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const auto t0 = std::chrono::steady_clock::now();
+    ssize_t n;
+    while ((n = ::read(in, buf.data(), buf.size())) > 0)
+        if (::write(out, buf.data(), static_cast<size_t>(n)) != n)
+            break;
+    const auto t1 = std::chrono::steady_clock::now();
+    ::close(in);
+    ::close(out);
+    ::unlink(to.c_str());
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double seconds(const std::chrono::steady_clock::time_point &t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_OpenLongWave(benchmark::State &state) {
+    for (auto _ : state) {
+        const double baseline = readSeconds(g_wave);
+        const double copy = copySeconds(g_wave);
+        const auto t0 = std::chrono::steady_clock::now();
+        DocumentWindow *w = openDocumentFile(QString::fromStdString(g_wave));
+        const double open = seconds(t0);
+        if (!w || w->document()->frames != kFrames) {
+            state.SkipWithError("the file did not open");
+            return;
+        }
+        state.SetIterationTime(open);
+        state.counters["x_read"] = open / baseline;
+        state.counters["x_copy"] = open / copy;
+        w->destroyWindow();
+        QApplication::processEvents();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDataBytes));
+}
+
+void BM_RedrawAtWidestZoom(benchmark::State &state) {
+    DocumentWindow *w = openDocumentFile(QString::fromStdString(g_wave));
+    if (!w) {
+        state.SkipWithError("the file did not open");
+        return;
+    }
+    w->subWindow()->resize(1000, 400);
+    QApplication::processEvents();
+    DataWindow *data = w->dataWindow();
+    data->zoomOut();
+    const double baseline = readSeconds(g_wave);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        sendMessage(data, DWM_REPAINT);
+        data->repaint();
+        const double redraw = seconds(t0);
+        state.SetIterationTime(redraw);
+        state.counters["x_read"] = redraw / baseline;
+    }
+    // A partial repaint after scrolling draws only the new columns.
+    const auto t0 = std::chrono::steady_clock::now();
+    sendMessage(data, DWM_SCROLL, 1, 10);
+    data->repaint();
+    state.counters["scroll10_x_read"] = seconds(t0) / baseline;
+    state.counters["samples_per_pixel"] = data->view().samplesPerPixel;
+    w->destroyWindow();
+    QApplication::processEvents();
+}
+
+BENCHMARK(BM_OpenLongWave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RedrawAtWidestZoom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const char *t = std::getenv("TMPDIR");
+    g_dir = fs::path(t && *t ? t : "/var/tmp") / ("orvel_open_bench_" + std::to_string(::getpid()));
+    fs::create_directories(g_dir);
+    ::setenv("ORVEL_WINDIR", g_dir.c_str(), 1);
+    writeSetting("TmpDir", g_dir.string() + "/");
+    g_wave = (g_dir / "hour.wav").string();
+    writeWave(g_wave);
+
+    resetEditorState();
+    static const char tag = 0;
+    editor().instance = reinterpret_cast<uintptr_t>(&tag);
+    editor().settings = readSettings(g_dir.string());
+    g_frame = std::make_unique<FrameWindow>();
+    g_frame->resize(1100, 600);
+    g_frame->show();
+    QApplication::processEvents();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    editor().keyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier); };
+    g_frame.reset();
+    fs::remove_all(g_dir);
+    return 0;
+}
