@@ -2,11 +2,13 @@
 
 #include "commands.h"
 #include "document.h"
+#include "edit_commands.h"
 #include "editor_state.h"
 #include "menu_helpers.h"
 #include "orvellib.h"
 #include "settings.h"
 #include "temp_storage_dialog.h"
+#include "undo_front.h"
 #include "view_commands.h"
 #include "loader.h"
 
@@ -191,6 +193,7 @@ FrameWindow::FrameWindow() {
     layoutClient();
     installFileCommands(this);
     installViewCommands(this);
+    installEditCommands(this);
 }
 
 FrameWindow::~FrameWindow() {
@@ -547,10 +550,7 @@ void FrameWindow::onSubWindowActivated(QMdiSubWindow *sub) {
 void FrameWindow::documentActivated(DocumentWindow *window) {
     showMenu(documentBar_);
     SampleDocument *doc = window->document();
-    if (QAction *undo = editMenu_->actions().value(0)) {
-        undo->setText(menuItemText(doc->undoText[0] ? doc->undoText : findCommand(CmdUndo)->menuText));
-        undo->setEnabled(doc->undoMenuFlags == 0);
-    }
+    showUndoItem(doc);
     setStatusFormat(doc->statusFormat);
     enableMenuItem(documentBar_, CmdSave, doc->modified != 0);
     enableMenuItem(documentBar_, CmdSaveAs, doc->contentState != 0 || doc->modified != 0);

@@ -1,0 +1,165 @@
+// Latency of the editor's cut, paste and mix of 10 seconds in the middle of a one-hour 44.1 kHz
+// stereo sound (635 MB of working data), and of undoing each, through the same commands the Edit
+// menu runs (undo recording and progress dialogs included). Each is reported as a ratio to
+// copying the sound's bytes with read()/write() in the same run ("x_copy"; "undo_x_copy" for the
+// undo): 1.0 is as fast as the plain copy.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <fcntl.h>
+
+#include "commands.h"
+#include "document.h"
+#include "edit_commands.h"
+#include "editor_state.h"
+#include "frame_window.h"
+#include "orvellib.h"
+#include "settings.h"
+
+namespace fs = std::filesystem;
+using namespace orvel::editor;
+
+namespace {
+
+constexpr uint32_t kRate = 44100;
+constexpr uint32_t kFrames = kRate * 3600;
+constexpr int32_t kEditFrames = kRate * 10;
+constexpr int32_t kMiddle = kFrames / 2;
+
+struct Session {
+    fs::path dir;
+    std::unique_ptr<FrameWindow> frame;
+    SampleDocument *doc = nullptr;
+
+    Session() {
+        const char *t = std::getenv("TMPDIR");
+        dir = fs::path(t && *t ? t : "/var/tmp") / ("orvel_edit_bench_" + std::to_string(::getpid()));
+        fs::create_directories(dir / "tmp");
+        ::setenv("ORVEL_WINDIR", dir.c_str(), 1);
+        writeSetting("TmpDir", (dir / "tmp").string());
+        resetEditorState();
+        EditorState &ed = editor();
+        static const char tag = 0;
+        ed.instance = reinterpret_cast<uintptr_t>(&tag);
+        ed.settings = readSettings(dir.string());
+        ed.clipboardFile = QString::fromStdString(ed.settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
+        frame = std::make_unique<FrameWindow>();
+        installEditCommands(frame.get());
+        frame->show();
+        frame->routeCommand(CmdNew);
+        doc = ed.activeDocument;
+        doc->channels = 2;
+        doc->rate = kRate;
+        doc->bitsPerSample = 16;
+        writeSound();
+        // A 10-second clip for paste and mix.
+        select(kMiddle);
+        frame->routeCommand(CmdCopy);
+    }
+    ~Session() {
+        editor().keyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier); };
+        frame.reset();
+        fs::remove_all(dir);
+    }
+
+    void writeSound() {
+        std::vector<int16_t> block(1 << 20);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<int16_t>(i * 7 + 3);
+        std::ofstream out(doc->dataFileName, std::ios::binary | std::ios::trunc);
+        const long long words = 2LL * kFrames;
+        for (long long done = 0; done < words; done += static_cast<long long>(block.size()))
+            out.write(reinterpret_cast<const char *>(block.data()),
+                      static_cast<std::streamsize>(2 * std::min<long long>(static_cast<long long>(block.size()), words - done)));
+        doc->sampleWords = static_cast<uint32_t>(words);
+        doc->frames = kFrames;
+        doc->contentState = 1;
+        ReadSampleWord(doc, 0, 0, 1);
+    }
+
+    void select(int32_t start) {
+        doc->selChannel = 2;
+        doc->selStart = start;
+        doc->selEnd = start + kEditFrames - 1;
+        doc->cursorPos = start;
+    }
+
+    long long bytes() const { return 2LL * doc->sampleWords; }
+};
+
+Session &session() {
+    static Session s;
+    return s;
+}
+
+// The baseline: read() and write() of the sound's bytes in 32768-byte blocks into a new file.
+double copySeconds(const std::string &from, long long bytes) {
+    std::string to = (session().dir / "copy_to").string();
+    std::vector<char> buf(ORVEL_CACHE_SIZE);
+    int in = ::open(from.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    auto t0 = std::chrono::steady_clock::now();
+    ssize_t n;
+    for (long long left = bytes; left > 0 && (n = ::read(in, buf.data(), buf.size())) > 0; left -= n)
+        if (::write(out, buf.data(), static_cast<std::size_t>(n)) != n)
+            break;
+    auto t1 = std::chrono::steady_clock::now();
+    ::close(in);
+    ::close(out);
+    fs::remove(to);
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double secondsOf(int command) {
+    auto t0 = std::chrono::steady_clock::now();
+    session().frame->routeCommand(command);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Each iteration: the baseline copy, the edit, and its undo (which also puts the sound back).
+void editAndUndo(benchmark::State &state, int command, bool withSelection) {
+    Session &s = session();
+    double copyTotal = 0, editTotal = 0, undoTotal = 0;
+    for (auto _ : state) {
+        copyTotal += copySeconds(s.doc->dataFileName, s.bytes());
+        s.select(kMiddle);
+        if (!withSelection)
+            s.doc->selStart = s.doc->selEnd = -1;
+        const double edit = secondsOf(command);
+        undoTotal += secondsOf(CmdUndo);
+        editTotal += edit;
+        state.SetIterationTime(edit);
+    }
+    if (s.doc->frames != kFrames)
+        state.SkipWithError("the undo did not restore the sound's length");
+    state.counters["x_copy"] = editTotal / copyTotal;
+    state.counters["undo_x_copy"] = undoTotal / copyTotal;
+}
+
+void BM_Cut(benchmark::State &state) { editAndUndo(state, CmdCut, true); }
+void BM_Paste(benchmark::State &state) { editAndUndo(state, CmdPaste, false); }
+void BM_Mix(benchmark::State &state) { editAndUndo(state, CmdMix, false); }
+
+} // namespace
+
+BENCHMARK(BM_Cut)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paste)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

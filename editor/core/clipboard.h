@@ -1,0 +1,72 @@
+// The clip and the platform clipboard. The clip lives in the clipboard file ORVELCUT.TMP (a
+// 1510-byte header, then 16-bit words); other programs see it as wave data (audio/wav and its
+// aliases), rendered only when one of them asks, and wave data they put on the clipboard is
+// imported into the clipboard file when a command needs a clip.
+#pragma once
+
+#include <QByteArray>
+#include <QMimeData>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+#include "sample_document.h"
+
+namespace orvel::editor {
+
+// The MIME types of the wave format: offered in all three, accepted in any.
+const QStringList &waveMimeTypes();
+
+// The clipboard file of the editor (ORVELCUT.TMP in the temporary directory).
+QString clipFilePath();
+// Reads the clip header into hdr (the fields the image carries); false when there is no clip.
+bool readClipHeader(SampleDocument &hdr);
+// The clip check of the commands that need a clip: the clip, else the platform clipboard's wave
+// data imported; a beep and false when neither is there.
+bool checkClip(SampleDocument &hdr);
+
+// Announces wave data on the platform clipboard without rendering it (before cut and copy).
+void takePlatformClipboard();
+// Wave data of another program on the platform clipboard (not our own announcement).
+bool platformClipboardHasWave();
+// Imports the platform clipboard's wave data into the clipboard file: 0, or -1 no wave data,
+// -3 not PCM, -4 no data to be had, -5 the clipboard file could not be written, -6 no memory,
+// -9 a PCM layout the editor cannot hold (neither 8 nor 16 bits, more than two channels).
+// With messages set, a failure shows its message.
+int importPlatformClipboard(bool messages);
+
+// The clip as a RIFF WAVE image (44-byte header, 8-bit clips converted back to bytes): 0, or -2
+// no clip, -6 no memory, -7 the clipboard file cannot be opened, -8 it ends early.
+int renderClipAsWave(QByteArray &wave);
+// The message of an import or render code.
+uint16_t clipboardMessageId(int code);
+
+// The data the editor puts on the platform clipboard: rendered from the clipboard file when the
+// platform first asks for it, kept once rendered.
+class WaveMimeData : public QMimeData {
+    Q_OBJECT
+public:
+    QStringList formats() const override;
+    bool hasFormat(const QString &mimeType) const override;
+    // Renders now, so the data outlive the clipboard file (at exit); false after a message.
+    bool renderNow();
+    bool rendered() const { return rendered_; }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
+
+private:
+    mutable QByteArray wave_;
+    mutable bool rendered_ = false;
+    mutable bool failed_ = false;
+};
+
+// Empties the clip whenever another program takes the platform clipboard; the watch ends with
+// the context object.
+void watchPlatformClipboard(QObject *context);
+// At exit: a large clip asks (5049) whether other programs keep the data; kept data are rendered
+// now, refused data leave the platform clipboard empty.
+void offerClipboardAtExit();
+
+} // namespace orvel::editor

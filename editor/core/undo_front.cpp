@@ -1,0 +1,159 @@
+#include "undo_front.h"
+
+#include "document.h"
+#include "editor_state.h"
+#include "frame_window.h"
+#include "orvellib.h"
+#include "progress_run.h"
+
+#include <algorithm>
+
+namespace orvel::editor {
+
+namespace {
+
+const char *undoText(int kind) {
+    static constexpr const char *texts[] = {
+        "&Undo Cut\tCtrl+Z",       "&Undo Delete\tCtrl+Z",    "&Undo Mix\tCtrl+Z",
+        "&Undo Paste\tCtrl+Z",     "&Undo Crop\tCtrl+Z",      "&Undo Replicate\tCtrl+Z",
+        "&Undo Replace\tCtrl+Z",   "&Undo Paste\tCtrl+Z",     "&Undo Crossfade\tCtrl+Z",
+        "&Undo Envelope\tCtrl+Z",
+    };
+    return texts[kind];
+}
+
+int32_t cursorOrStart(const SampleDocument *doc) { return doc->cursorPos < 0 ? 0 : doc->cursorPos; }
+
+int16_t addEntry(SampleDocument *doc, uint16_t type, int64_t position, int64_t count, ProgressCallback callback) {
+    UndoEntry entry{type, static_cast<uint32_t>(position), static_cast<uint32_t>(count)};
+    return ADDUNDOOPERATION(doc, &entry, static_cast<int32_t>(position), callback);
+}
+
+// Empties the journal: a type-1 entry starts a new one.
+void emptyJournal(SampleDocument *doc) { addEntry(doc, ORVEL_UNDO_START, 0, 0, nullptr); }
+
+// The entries that reverse the edit; saving words reports progress, the rest does not.
+int16_t recordJournal(SampleDocument *doc, int kind, int32_t length, ProgressCallback callback) {
+    const int64_t ch = doc->channels;
+    int16_t r = addEntry(doc, ORVEL_UNDO_START, 0, 0, nullptr);
+    if (r != 0)
+        return r;
+    switch (kind) {
+    case EditCut:
+    case EditDelete:
+        return addEntry(doc, ORVEL_UNDO_REMOVED, doc->selStart * ch, length * ch, callback);
+    case EditPaste:
+    case EditPasteOverSelection:
+        return addEntry(doc, ORVEL_UNDO_ADDED, cursorOrStart(doc), length, nullptr);
+    case EditCrop: {
+        if (doc->selStart > 0 && (r = addEntry(doc, ORVEL_UNDO_REMOVED, 0, doc->selStart * ch, callback)) != 0)
+            return r;
+        const int64_t tail = static_cast<int64_t>(doc->frames) - doc->selEnd - 1;
+        if (tail > 0)
+            r = addEntry(doc, ORVEL_UNDO_REMOVED, (doc->selEnd + 1) * ch, tail * ch, callback);
+        return r;
+    }
+    default: {
+        const int64_t p = kind == EditReplicate || kind == EditReplace ? doc->selStart : cursorOrStart(doc);
+        const int64_t over = std::max<int64_t>(0, p + length - static_cast<int64_t>(doc->frames));
+        if (length - over > 0 && (r = addEntry(doc, ORVEL_UNDO_OVERWRITTEN, p * ch, (length - over) * ch, callback)) != 0)
+            return r;
+        if (over > 0)
+            r = addEntry(doc, ORVEL_UNDO_ADDED, doc->frames, over, nullptr);
+        return r;
+    }
+    }
+}
+
+void refreshAfterUndo(SampleDocument *doc) {
+    ReadSampleWord(doc, 0, 0, 1);
+    auto *data = qobject_cast<DataWindow *>(widgetFromHandle(doc->dataWindow));
+    if (!data)
+        return;
+    const int32_t cursor = doc->cursorPos;
+    if (doc->selStart >= 0) {
+        const int32_t range[2] = {doc->selStart, doc->selEnd};
+        sendMessage(data, DWM_SETSELECTION, 0, reinterpret_cast<LParam>(range));
+    }
+    sendMessage(data, DWM_SETCURSOR, 0, cursor);
+    sendMessage(data, DWM_REPAINT);
+    postMessage(frameWidget(), FWM_SHOWSELECTION);
+    postMessage(frameWidget(), FWM_SHOWCURSOR);
+    if (FrameWindow *frame = editor().frame)
+        frame->updateTransportButtons();
+}
+
+} // namespace
+
+UndoOutcome RecordUndo(SampleDocument *doc, int kind, int32_t length) {
+    if (kind < EditCut || kind > EditEnvelope)
+        return UndoOutcome::WithoutUndo;
+    if (static_cast<int64_t>(length) * doc->channels * 2 > static_cast<int64_t>(doc->undoBufferSize)) {
+        if (showCatalogueMessage(5021, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) == ORVEL_IDCANCEL)
+            return UndoOutcome::Abandon;
+        SETUNDOTEXT(doc, kCantUndoText, 1);
+        // The journal of an earlier edit must not be replayed over this one.
+        emptyJournal(doc);
+        return UndoOutcome::WithoutUndo;
+    }
+    const int16_t r = runWithProgress("Undo", "Building Undo Buffer",
+                                      [&](ProgressCallback cb) { return recordJournal(doc, kind, length, cb); });
+    if (r == 0) {
+        SETUNDOTEXT(doc, undoText(kind), 0);
+        return UndoOutcome::Recorded;
+    }
+    if (r == ORVEL_CANCELLED)
+        return UndoOutcome::Abandon;
+    SETUNDOTEXT(doc, kCantUndoText, 1);
+    emptyJournal(doc);
+    if (showCatalogueMessage(5022, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) == ORVEL_IDCANCEL)
+        return UndoOutcome::Abandon;
+    return UndoOutcome::WithoutUndo;
+}
+
+int16_t BuildUndo(SampleDocument *doc, int kind, int32_t length) {
+    return RecordUndo(doc, kind, length) == UndoOutcome::Abandon ? -1 : 0;
+}
+
+int16_t RestoreFromUndo(SampleDocument *doc) {
+    return runWithProgress("Restoring From Undo Buffer", "Working...", [doc](ProgressCallback cb) { return DOUNDO(doc, cb); });
+}
+
+void runUndoCommand() {
+    SampleDocument *doc = editor().activeDocument;
+    if (!doc)
+        return;
+    const int16_t r = RestoreFromUndo(doc);
+    if (r == 0)
+        SETUNDOTEXT(doc, "Can't Undo", 1);
+    else if (r != ORVEL_CANCELLED)
+        showCatalogueMessage(5026, ORVEL_MB_ICONSTOP);
+    refreshAfterUndo(doc);
+}
+
+void endFailedEdit(SampleDocument *doc, UndoOutcome outcome, bool soundChanged) {
+    if (outcome == UndoOutcome::Recorded && soundChanged) {
+        const int16_t r = RestoreFromUndo(doc);
+        if (r != 0 && r != ORVEL_CANCELLED)
+            showCatalogueMessage(5026, ORVEL_MB_ICONSTOP);
+        if (r != 0) {
+            // The journal still holds what was not put back: Undo stays available for it.
+            refreshAfterUndo(doc);
+            return;
+        }
+    } else if (outcome == UndoOutcome::Recorded) {
+        // Nothing changed: a replay would apply the reversal to the untouched sound.
+        emptyJournal(doc);
+    }
+    SETUNDOTEXT(doc, kCantUndoText, 1);
+    refreshAfterUndo(doc);
+}
+
+void showUndoItem(SampleDocument *doc) {
+    if (doc->undoText[0])
+        SETUNDOTEXT(doc, doc->undoText, doc->undoMenuFlags);
+    else
+        SETUNDOTEXT(doc, kCantUndoText, 1);
+}
+
+} // namespace orvel::editor
