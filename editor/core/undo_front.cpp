@@ -102,9 +102,10 @@ UndoOutcome RecordUndo(SampleDocument *doc, int kind, int32_t length) {
         SETUNDOTEXT(doc, undoText(kind), 0);
         return UndoOutcome::Recorded;
     }
+    // Either way the recording has emptied the journal of the edit before.
+    SETUNDOTEXT(doc, kCantUndoText, 1);
     if (r == ORVEL_CANCELLED)
         return UndoOutcome::Abandon;
-    SETUNDOTEXT(doc, kCantUndoText, 1);
     emptyJournal(doc);
     if (showCatalogueMessage(5022, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) == ORVEL_IDCANCEL)
         return UndoOutcome::Abandon;

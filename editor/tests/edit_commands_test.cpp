@@ -230,13 +230,18 @@ TEST_F(EditTest, CancellingTheUndoRecordingAbandonsTheEdit) {
     start();
     const Words sound = ramp(200000, 2);
     SampleDocument *doc = soundDocument(2, sound)->document();
+    select(doc, 0, 9);
+    run(CmdDelete);
+    const Words deleted = soundWords(doc);
     select(doc, 0, 149999);
     ModalScript answers({press("Undo", ORVEL_IDCANCEL)});
     run(CmdCut);
     ASSERT_EQ(answers.done(), 1);
-    EXPECT_EQ(soundWords(doc), sound);
+    EXPECT_EQ(soundWords(doc), deleted);
     SampleDocument clip{};
     EXPECT_FALSE(readClipHeader(clip)) << "the cut never ran";
+    // The recording began a new journal: the delete before cannot be undone any more.
+    EXPECT_FALSE(undoItem(frame.get())->isEnabled());
 }
 
 // Cancel in the middle of the work: the journal puts the sound back.
