@@ -31,8 +31,9 @@ int32_t cursorOrStart(const SampleDocument *doc) { return doc->cursorPos < 0 ? 0
 
 DataWindow *dataWindowOf(const SampleDocument *doc) { return qobject_cast<DataWindow *>(widgetFromHandle(doc->dataWindow)); }
 
-// The selection, cursor and length the data window and the status fields show, from the record.
-void showPositions(SampleDocument *doc) {
+// The selection, cursor, length and zoom the data window and the status fields show, after the
+// record changed.
+void showPositions(SampleDocument *doc, bool zoomOutFully = false) {
     if (DataWindow *data = dataWindowOf(doc)) {
         const int32_t cursor = doc->cursorPos;
         if (hasSelection(doc)) {
@@ -42,7 +43,7 @@ void showPositions(SampleDocument *doc) {
             sendMessage(data, DWM_SETSELECTION, 0, 0);
         }
         sendMessage(data, DWM_SETCURSOR, 0, cursor);
-        sendMessage(data, DWM_REPAINT);
+        data->documentChanged(zoomOutFully);
     }
     postMessage(frameWidget(), FWM_SHOWSELECTION);
     postMessage(frameWidget(), FWM_SHOWCURSOR);
@@ -54,11 +55,6 @@ void markModified(SampleDocument *doc) {
         enableMenuItem(frame->documentMenu(), CmdSave, true);
         enableMenuItem(frame->documentMenu(), CmdSaveAs, true);
     }
-}
-
-void zoomOutFully() {
-    if (FrameWindow *frame = editor().frame)
-        frame->routeCommand(CmdZoomOut);
 }
 
 // ---- Conversions between the clip's channels and the document's ----
@@ -147,9 +143,7 @@ void removeSelection(SampleDocument *doc, int id) {
         doc->selStart = doc->selEnd = -1;
     }
     markModified(doc);
-    showPositions(doc);
-    if (id == CmdCrop)
-        zoomOutFully();
+    showPositions(doc, id == CmdCrop);
 }
 
 // ---- Paste, Mix, Apply envelope, Cross fade ----
@@ -197,14 +191,13 @@ int16_t writeClip(SampleDocument *doc, const ClipSource &clip, const char *title
 
 // The steps after a paste, mix, envelope or cross fade.
 void afterInsert(SampleDocument *doc, uint32_t rate) {
-    if (doc->contentState == 0) {
+    const bool wasEmpty = doc->contentState == 0;
+    if (wasEmpty) {
         doc->contentState = 2;
         doc->rate = rate;
-        markModified(doc);
-        zoomOutFully();
     }
     markModified(doc);
-    showPositions(doc);
+    showPositions(doc, wasEmpty);
     if (FrameWindow *frame = editor().frame)
         frame->updateTransportButtons();
 }
@@ -366,7 +359,7 @@ void createClipWindow() {
     ReadSampleWord(created, 0, 0, 1);
     SetSampleTitle(window);
     markModified(created);
-    zoomOutFully();
+    showPositions(created, true);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ void refreshAfterUndo(SampleDocument *doc) {
         sendMessage(data, DWM_SETSELECTION, 0, reinterpret_cast<LParam>(range));
     }
     sendMessage(data, DWM_SETCURSOR, 0, cursor);
-    sendMessage(data, DWM_REPAINT);
+    data->documentChanged(false);
     postMessage(frameWidget(), FWM_SHOWSELECTION);
     postMessage(frameWidget(), FWM_SHOWCURSOR);
     if (FrameWindow *frame = editor().frame)
