@@ -263,23 +263,37 @@ TEST_P(CancelTest, TheJournalRestoresTheSound) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, CancelTest, ::testing::Values(int(CmdPaste), int(CmdMix)));
 
+// Files may not grow past limit bytes while it lives, as on a nearly full disk.
+class DiskLimit {
+public:
+    explicit DiskLimit(rlim_t limit) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit full = old_;
+        full.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~DiskLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, handler_);
+    }
+
+private:
+    void (*handler_)(int);
+    rlimit old_{};
+};
+
 TEST_F(EditTest, AFullTemporaryDiskEndsThePasteWithItsMessage) {
     start();
     const Words sound = ramp(20000, 1);
     SampleDocument *doc = soundDocument(1, sound)->document();
     writeClip(ramp(20000, 1, 9), 1);
     doc->cursorPos = 100;
-    // The disk takes 60000 bytes per file: the sound fits, the pasted one does not.
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit full = old;
-    full.rlim_cur = 60000;
-    setrlimit(RLIMIT_FSIZE, &full);
     ModalScript answers({press("Orvel 2.0", ORVEL_IDOK)});
-    run(CmdPaste);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        // The disk takes 60000 bytes per file: the sound fits, the pasted one does not.
+        DiskLimit limit(60000);
+        run(CmdPaste);
+    }
 
     ASSERT_EQ(answers.done(), 1);
     EXPECT_EQ(answers.texts()[0], catalogueText(5060));
@@ -288,6 +302,31 @@ TEST_F(EditTest, AFullTemporaryDiskEndsThePasteWithItsMessage) {
     run(CmdUndo);
     EXPECT_EQ(soundWords(doc), sound);
 }
+
+// The journal of a delete of the whole sound is a few bytes longer than the sound, so it meets
+// the full disk while the sound itself still fits: 5022 lets the user go on without undo or stop.
+class UndoFailureTest : public EditFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UndoFailureTest, SavingTheUndoInformationFailsAndTheUserChooses) {
+    start();
+    const Words sound = ramp(20000, 1);
+    SampleDocument *doc = soundDocument(1, sound)->document();
+    select(doc, 0, 19999);
+    {
+        DiskLimit limit(40010);
+        ModalScript answers({press("Orvel 2.0", GetParam())});
+        run(CmdDelete);
+        ASSERT_EQ(answers.done(), 1);
+        EXPECT_EQ(answers.texts()[0], catalogueText(5022));
+    }
+    EXPECT_EQ(doc->frames, GetParam() == ORVEL_IDOK ? 0u : 20000u);
+    if (GetParam() == ORVEL_IDCANCEL) {
+        EXPECT_EQ(soundWords(doc), sound);
+    }
+    EXPECT_FALSE(undoItem(frame.get())->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UndoFailureTest, ::testing::Values(int(ORVEL_IDOK), int(ORVEL_IDCANCEL)));
 
 TEST_F(EditTest, TheChannelDialogChoosesTheConversion) {
     start();
