@@ -232,6 +232,21 @@ TEST_F(SelectionTest, DragOntoAnotherWindowAsksAndHandsOverTheAnswer) {
     EXPECT_EQ(source->view().mouseMode, 0) << "Escape cancels the drag";
     mouse(source, QEvent::MouseButtonRelease, QPoint(60, 100));
     EXPECT_EQ(selection(source), std::pair(10, 20));
+
+    // Let go over the other window: the drop asks there.
+    frame->routeCommand(CmdTileVertically);
+    QApplication::processEvents();
+    setDragDropHandler([&](int answer, DataWindow *s, DataWindow *d) { drops.push_back({answer, s, d}); });
+    ModalAction mix(QStringLiteral("300"), [](QWidget *d) { dialogItem<QPushButton>(d, DragMix)->click(); });
+    const QPoint inside = source->mapFromGlobal(destination->mapToGlobal(QPoint(20, 20)));
+    mouse(source, QEvent::MouseButtonPress, QPoint(15, 100));
+    mouse(source, QEvent::MouseMove, QPoint(60, 100));
+    mouse(source, QEvent::MouseButtonRelease, inside);
+    EXPECT_TRUE(mix.done());
+    ASSERT_EQ(drops.size(), 3u);
+    EXPECT_EQ(drops[2].answer, DragMix);
+    EXPECT_EQ(drops[2].destination, destination);
+    setDragDropHandler(nullptr);
 }
 
 } // namespace
