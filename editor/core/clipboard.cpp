@@ -15,6 +15,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 namespace orvel::editor {
 
 namespace {
@@ -26,6 +28,28 @@ constexpr uint32_t kAskAboveWords = 99999;
 QPointer<WaveMimeData> announced;
 // The editor's announcement is (or was until the last change) the platform clipboard's data.
 bool owned = false;
+
+// Which clipboard file the editor wrote last. The file is shared with other copies of the editor,
+// and on X11 the news that another copy took the clipboard may come after that copy wrote its
+// clip: only our own clip is emptied then.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    bool operator==(const FileIdentity &o) const {
+        return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+FileIdentity ownClip;
+
+bool identityOf(const QString &path, FileIdentity &id) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    id = {st.st_dev, st.st_ino, st.st_mtim};
+    return true;
+}
 
 // The parts of a RIFF WAVE image the import needs.
 struct WaveLayout {
@@ -224,6 +248,7 @@ int importPlatformClipboard(bool messages) {
     int result = writeClipFile(hdr, data, eightBit ? words : 2 * words, eightBit);
     if (result != 0)
         return fail(result);
+    noteOwnClip();
     // From now on the editor renders what other programs paste.
     takePlatformClipboard();
     return 0;
@@ -259,6 +284,11 @@ int renderClipAsWave(QByteArray &wave) {
         at += n;
     }
     return 0;
+}
+
+void noteOwnClip() {
+    if (!identityOf(clipFilePath(), ownClip))
+        ownClip = {};
 }
 
 uint16_t clipboardMessageId(int code) {
@@ -318,9 +348,11 @@ void watchPlatformClipboard(QObject *context) {
         // last, so the next command imports it.
         owned = false;
         announced = nullptr;
-        QFile file(clipFilePath());
-        if (file.exists())
+        FileIdentity now;
+        if (identityOf(clipFilePath(), now) && now == ownClip) {
+            QFile file(clipFilePath());
             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        }
     });
 }
 
@@ -331,8 +363,10 @@ void offerClipboardAtExit() {
         return;
     const bool keep = clip.sampleWords <= kAskAboveWords ||
                       showCatalogueMessage(5049, ORVEL_MB_YESNO | ORVEL_MB_ICONINFORMATION) == ORVEL_IDYES;
-    if (!keep || !announced->renderNow())
+    if (!keep || !announced->renderNow()) {
+        owned = false; // our own clearing is no other program's copy
         clipboard->clear();
+    }
 }
 
 } // namespace orvel::editor

@@ -28,6 +28,8 @@ bool checkClip(SampleDocument &hdr);
 
 // Announces wave data on the platform clipboard without rendering it (before cut and copy).
 void takePlatformClipboard();
+// Remembers the clipboard file as the editor's own clip (after a cut or copy wrote it).
+void noteOwnClip();
 // Wave data of another program on the platform clipboard (not our own announcement).
 bool platformClipboardHasWave();
 // Imports the platform clipboard's wave data into the clipboard file: 0, or -1 no wave data,

@@ -101,7 +101,8 @@ void copySelection(SampleDocument *doc) {
         mode = ORVEL_COPY_RIGHT;
     takePlatformClipboard();
     const int32_t start = doc->selStart, end = doc->selEnd;
-    runWithProgress("Copy", kWorking, [&](ProgressCallback cb) { return CUTFROMTMPFILE(doc, start, end, mode, cb); });
+    if (runWithProgress("Copy", kWorking, [&](ProgressCallback cb) { return CUTFROMTMPFILE(doc, start, end, mode, cb); }) == 0)
+        noteOwnClip();
 }
 
 void removeSelection(SampleDocument *doc, int id) {
@@ -134,6 +135,8 @@ void removeSelection(SampleDocument *doc, int id) {
         endFailedEdit(doc, undo, doc->sampleWords != before);
         return;
     }
+    if (id == CmdCut)
+        noteOwnClip();
     if (id == CmdCrop) {
         doc->selStart = 0;
         doc->selEnd = static_cast<int32_t>(doc->frames) - 1;

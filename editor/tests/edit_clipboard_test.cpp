@@ -140,6 +140,26 @@ TEST_F(ClipboardTest, AnotherProgramTakingTheClipboardEmptiesTheClip) {
     EXPECT_TRUE(findMenuItem(frame->documentMenu(), CmdPaste)->isEnabled());
 }
 
+TEST_F(ClipboardTest, ACopyOfTheEditorThatTookTheClipboardKeepsItsClip) {
+    start();
+    SampleDocument *doc = soundDocument(1, ramp(100, 1))->document();
+    select(doc, 0, 9);
+    run(CmdCopy);
+    // The other copy writes its clip (a new file put in place, as the store does) before the
+    // news that it took the clipboard arrives here.
+    const std::string path = clipFilePath().toStdString();
+    const Words theirs = ramp(20, 1, 500);
+    writeClip(theirs, 1);
+    std::filesystem::rename(path, path + ".new");
+    std::filesystem::copy_file(path + ".new", path);
+    std::filesystem::remove(path + ".new");
+    foreignCopy("audio/wav", "RIFF");
+    SampleDocument clip{};
+    Words words;
+    ASSERT_TRUE(readClip(clip, words));
+    EXPECT_EQ(words, theirs);
+}
+
 struct ExitCase {
     int words;
     bool asks;
