@@ -216,6 +216,7 @@ private:
     PaintCounters counters_;
     bool zoomOnLoadPending_ = false;
     bool activatingClick_ = false;
+    bool focusedByPress_ = false; // the focus came with a click into a window that was not active
 };
 
 // "OrvelMDIChild": the ruler across the top and the data window below it.

@@ -201,7 +201,8 @@ void DataWindow::mousePressEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
     const int32_t frames = lastFrame();
     if (event->button() == Qt::LeftButton) {
-        activatingClick_ = editor().activeDataWindow != this;
+        activatingClick_ = focusedByPress_ || editor().activeDataWindow != this;
+        focusedByPress_ = false;
         setFocus(Qt::MouseFocusReason);
         if (view_.mouseMode != 0)
             return;

@@ -617,7 +617,10 @@ void DataWindow::resizeEvent(QResizeEvent *) {
     update();
 }
 
-void DataWindow::focusInEvent(QFocusEvent *) {
+void DataWindow::focusInEvent(QFocusEvent *event) {
+    // The window is activated after its focus arrives, so here it still tells whether this click
+    // is the one that brings it forward.
+    focusedByPress_ = event->reason() == Qt::MouseFocusReason && editor().activeDataWindow != this;
     view_.hasFocus = true;
     updateBand();
     update();
