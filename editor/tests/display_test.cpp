@@ -21,8 +21,8 @@ namespace {
 class DisplayTest : public ViewFixture {
 protected:
     // Opens a 16-bit sound of the test signal with the drawing area at width x height.
-    DataWindow *openSound(const SoundSpec &spec, int width, int height) {
-        const std::string path = writeSound(dir, "sound.wav", SMP_TYPE_WAVE, spec);
+    DataWindow *openSound(const SoundShape &shape, int width, int height) {
+        const std::string path = writeSound(dir, "sound.wav", SMP_TYPE_WAVE, shape);
         DocumentWindow *w = open(path);
         if (!w)
             return nullptr;
@@ -55,7 +55,7 @@ void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 
 TEST_F(DisplayTest, ASoundShorterThanTheWindowStopsAtItsLastFrame) {
     startEditor();
-    DataWindow *data = openSound(SoundSpec{22050, 1, 16, 100}, 400, 200);
+    DataWindow *data = openSound(SoundShape{22050, 1, 16, 100}, 400, 200);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->view().samplesPerPixel, 1);
     const QImage image = painted(data);
@@ -68,7 +68,7 @@ TEST_F(DisplayTest, ASoundShorterThanTheWindowStopsAtItsLastFrame) {
 
 TEST_F(DisplayTest, ZoomOutAndZoomSelectionChooseTheirLevels) {
     startEditor();
-    DataWindow *data = openSound(SoundSpec{22050, 1, 16, 1000}, 500, 200);
+    DataWindow *data = openSound(SoundShape{22050, 1, 16, 1000}, 500, 200);
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->view().clientWidth, 500);
     sendMessage(data, DWM_SETFIRSTFRAME, 0, 300);
@@ -92,7 +92,7 @@ TEST_F(DisplayTest, ZoomOutAndZoomSelectionChooseTheirLevels) {
 
 TEST_F(DisplayTest, ARightChannelSelectionInvertsOnlyTheLowerBand) {
     startEditor();
-    DataWindow *data = openSound(SoundSpec{22050, 2, 16, 1000}, 400, 200);
+    DataWindow *data = openSound(SoundShape{22050, 2, 16, 1000}, 400, 200);
     ASSERT_NE(data, nullptr);
     frame->routeCommand(CmdZoomOut);
     const QImage before = painted(data);
@@ -114,7 +114,7 @@ TEST_F(DisplayTest, ARightChannelSelectionInvertsOnlyTheLowerBand) {
 
 TEST_F(DisplayTest, DigitKeysAndArrowsChangeTheZoom) {
     startEditor();
-    DataWindow *data = openSound(SoundSpec{22050, 1, 16, 100000}, 400, 200);
+    DataWindow *data = openSound(SoundShape{22050, 1, 16, 100000}, 400, 200);
     ASSERT_NE(data, nullptr);
     const int largest = data->view().largestZoomIndex;
     EXPECT_EQ(largest, 8) << "400 columns of 1:256 still fit in 100000 frames";
@@ -136,7 +136,7 @@ TEST_F(DisplayTest, DigitKeysAndArrowsChangeTheZoom) {
 
 TEST_F(DisplayTest, LargeRatiosReadTheFileDirectlyAndPartialRepaintsUseTheColumnCache) {
     startEditor();
-    DataWindow *data = openSound(SoundSpec{22050, 2, 16, 1'000'000}, 400, 200);
+    DataWindow *data = openSound(SoundShape{22050, 2, 16, 1'000'000}, 400, 200);
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->view().samplesPerPixel, 1024) << "MaxZoom 10 on load";
     PaintCounters &n = data->counters();
@@ -169,7 +169,7 @@ TEST_F(DisplayTest, LargeRatiosReadTheFileDirectlyAndPartialRepaintsUseTheColumn
 
 TEST_F(DisplayTest, ScrollBarsMoveTheViewAndTheZoom) {
     startEditor();
-    DataWindow *data = openSound(SoundSpec{22050, 1, 16, 10000}, 400, 200);
+    DataWindow *data = openSound(SoundShape{22050, 1, 16, 10000}, 400, 200);
     ASSERT_NE(data, nullptr);
     key(data, Qt::Key_1);
     QScrollBar *h = data->horizontalBar();
@@ -193,7 +193,7 @@ TEST_F(DisplayTest, ScrollBarsMoveTheViewAndTheZoom) {
 
 TEST_F(DisplayTest, PlaybackMarkerIsDrawnOverTheImageAndRemoved) {
     startEditor();
-    DataWindow *data = openSound(SoundSpec{22050, 1, 16, 1000}, 400, 200);
+    DataWindow *data = openSound(SoundShape{22050, 1, 16, 1000}, 400, 200);
     ASSERT_NE(data, nullptr);
     key(data, Qt::Key_1);
     data->clearFocus();
@@ -210,7 +210,7 @@ TEST_F(DisplayTest, PlaybackMarkerIsDrawnOverTheImageAndRemoved) {
 
 TEST_F(DisplayTest, DisplayPreferencesApplyAndAreWritten) {
     startEditor();
-    DataWindow *data = openSound(SoundSpec{22050, 1, 16, 100}, 400, 200);
+    DataWindow *data = openSound(SoundShape{22050, 1, 16, 100}, 400, 200);
     ASSERT_NE(data, nullptr);
     ModalAction answer(QStringLiteral("DISPLAYPREF"), [](QWidget *d) {
         EXPECT_FALSE(dialogItem<QCheckBox>(d, 359)->isChecked());

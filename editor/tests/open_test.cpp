@@ -53,14 +53,14 @@ Bytes bigEndian16(const std::vector<int16_t> &samples) {
 struct TypeCase {
     const char *name;
     int fileType;        // written with the library's writer; -1: built as bytes below
-    SoundSpec spec;
+    SoundShape shape;
     int openAs;          // -1: detected; else opened with this type known
     bool exactSamples;   // the working data equal the signal
 };
 
 TEST_F(OpenTest, EveryReadableTypeOpensWithItsFormatAndLength) {
     startEditor();
-    const SoundSpec mono16{22050, 1, 16, 1000}, stereo16{44100, 2, 16, 1000}, mono8{11025, 1, 8, 1000};
+    const SoundShape mono16{22050, 1, 16, 1000}, stereo16{44100, 2, 16, 1000}, mono8{11025, 1, 8, 1000};
     const TypeCase cases[] = {
         {"wave16.wav", SMP_TYPE_WAVE, stereo16, -1, true},
         {"wave8.wav", SMP_TYPE_WAVE, mono8, -1, false},
@@ -68,25 +68,25 @@ TEST_F(OpenTest, EveryReadableTypeOpensWithItsFormatAndLength) {
         {"sound.qsr", SMP_TYPE_QSR, mono16, -1, true},
         {"tool.snd", SMP_TYPE_SNDTOOL, mono8, -1, false},
         {"sounder.snd", SMP_TYPE_SOUNDER, mono8, SMP_TYPE_SOUNDER, false},
-        {"sound.voc", SMP_TYPE_VOC, SoundSpec{11025, 2, 8, 1000}, -1, false},
+        {"sound.voc", SMP_TYPE_VOC, SoundShape{11025, 2, 8, 1000}, -1, false},
         {"sound.svx", SMP_TYPE_SVX, mono8, -1, false},
         {"sound.v8", SMP_TYPE_V8, mono8, -1, false},
         {"vision.smp", SMP_TYPE_SMPVISION, mono16, -1, true},
         {"adlib.smp", SMP_TYPE_ADLIB, mono16, -1, true},
         {"atari.sd", SMP_TYPE_ATARI, mono16, -1, true},
-        {"dialogic.vox", SMP_TYPE_VOX, SoundSpec{11025, 1, 16, 1000}, SMP_TYPE_VOX, false},
+        {"dialogic.vox", SMP_TYPE_VOX, SoundShape{11025, 1, 16, 1000}, SMP_TYPE_VOX, false},
         {"next.au", -1, stereo16, -1, true},
-        {"resource.snd", -1, SoundSpec{22254, 1, 8, 1000}, -1, false},
+        {"resource.snd", -1, SoundShape{22254, 1, 8, 1000}, -1, false},
     };
     for (const TypeCase &c : cases) {
         SCOPED_TRACE(c.name);
         std::string path;
         if (c.fileType >= 0) {
-            path = writeSound(files, c.name, c.fileType, c.spec);
+            path = writeSound(files, c.name, c.fileType, c.shape);
         } else if (std::string(c.name) == "next.au") {
-            path = writeBytes(files, c.name, fmtimg::nextFile(3, c.spec.rate, c.spec.channels, bigEndian16(testSignal(c.spec))));
+            path = writeBytes(files, c.name, fmtimg::nextFile(3, c.shape.rate, c.shape.channels, bigEndian16(testSignal(c.shape))));
         } else {
-            Bytes samples(c.spec.frames);
+            Bytes samples(c.shape.frames);
             for (size_t i = 0; i < samples.size(); ++i)
                 samples[i] = static_cast<uint8_t>(i * 7);
             path = writeBytes(files, c.name,
@@ -109,20 +109,20 @@ TEST_F(OpenTest, EveryReadableTypeOpensWithItsFormatAndLength) {
         SAMPLEFILEINFO header{};
         const uint32_t rate = QSGETSAMPLETYPE(path.c_str(), &header) == 0 ? header.dwSampleRate : 11025;
         EXPECT_EQ(doc->rate, rate);
-        EXPECT_NEAR(static_cast<double>(doc->rate), c.spec.rate, c.spec.rate * 0.01);
-        EXPECT_EQ(doc->channels, c.spec.channels);
-        EXPECT_EQ(doc->bitsPerSample, c.spec.bits);
-        EXPECT_EQ(doc->frames, c.spec.frames);
-        EXPECT_EQ(doc->sampleWords, c.spec.frames * c.spec.channels);
+        EXPECT_NEAR(static_cast<double>(doc->rate), c.shape.rate, c.shape.rate * 0.01);
+        EXPECT_EQ(doc->channels, c.shape.channels);
+        EXPECT_EQ(doc->bitsPerSample, c.shape.bits);
+        EXPECT_EQ(doc->frames, c.shape.frames);
+        EXPECT_EQ(doc->sampleWords, c.shape.frames * c.shape.channels);
         EXPECT_EQ(doc->contentState, 1);
         EXPECT_EQ(doc->modified, 0);
         EXPECT_EQ(w->windowTitle(), QString::fromLatin1(c.name));
         if (c.exactSamples) {
-            const std::vector<int16_t> signal = testSignal(c.spec);
-            for (uint32_t f : {0u, 1u, 499u, c.spec.frames - 1})
-                for (uint16_t ch = 0; ch < c.spec.channels; ++ch)
+            const std::vector<int16_t> signal = testSignal(c.shape);
+            for (uint32_t f : {0u, 1u, 499u, c.shape.frames - 1})
+                for (uint16_t ch = 0; ch < c.shape.channels; ++ch)
                     EXPECT_EQ(ReadSampleWord(doc, static_cast<int32_t>(f), static_cast<int16_t>(ch), 0),
-                              signal[f * c.spec.channels + ch]);
+                              signal[f * c.shape.channels + ch]);
         }
         w->destroyWindow();
     }
@@ -130,7 +130,7 @@ TEST_F(OpenTest, EveryReadableTypeOpensWithItsFormatAndLength) {
 
 TEST_F(OpenTest, RawFileTakesTheRawFileTypeDialogsChoices) {
     startEditor();
-    const std::vector<int16_t> samples = testSignal(SoundSpec{8000, 2, 16, 300});
+    const std::vector<int16_t> samples = testSignal(SoundShape{8000, 2, 16, 300});
     const std::string path = writeBytes(files, "data.pcm", bigEndian16(samples));
     ModalAction answer(QStringLiteral("DLGRAWFILETYPE"), [](QWidget *d) {
         dialogItem<QRadioButton>(d, 342)->setChecked(true); // 16 bit
@@ -163,7 +163,7 @@ TEST_F(OpenTest, RawFileTakesTheRawFileTypeDialogsChoices) {
 
 TEST_F(OpenTest, FailuresShowTheirTextAndOpenNothing) {
     startEditor();
-    const std::string wave = writeSound(files, "good.wav", SMP_TYPE_WAVE, SoundSpec{});
+    const std::string wave = writeSound(files, "good.wav", SMP_TYPE_WAVE, SoundShape{});
     struct Case {
         const char *what;
         std::string path;
@@ -225,7 +225,7 @@ TEST_F(OpenTest, AdpcmWaveWithoutFactAsksFirst) {
 
 TEST_F(OpenTest, CancellingTheLoadLeavesNoWindowAndNoMessage) {
     startEditor();
-    const std::string path = writeSound(files, "long.wav", SMP_TYPE_WAVE, SoundSpec{44100, 2, 16, 200000});
+    const std::string path = writeSound(files, "long.wav", SMP_TYPE_WAVE, SoundShape{44100, 2, 16, 200000});
     MessageBoxAnswer anyMessage(ORVEL_IDOK);
     QString caption;
     // Cancel as soon as the progress dialog is up.
@@ -263,8 +263,8 @@ TEST_F(OpenTest, RatesOutsideTheEditorsRangeAreLimited) {
 
 TEST_F(OpenTest, RecentFilesKeepOneEntryPerFileAndReopenWithTheirType) {
     startEditor();
-    const std::string a = writeSound(files, "a.wav", SMP_TYPE_WAVE, SoundSpec{});
-    const std::string b = writeSound(files, "b.aif", SMP_TYPE_AIFF, SoundSpec{});
+    const std::string a = writeSound(files, "a.wav", SMP_TYPE_WAVE, SoundShape{});
+    const std::string b = writeSound(files, "b.aif", SMP_TYPE_AIFF, SoundShape{});
     ASSERT_NE(open(a), nullptr);
     ASSERT_NE(open(b), nullptr);
     ASSERT_NE(open(a), nullptr);
@@ -300,8 +300,8 @@ TEST_F(OpenTest, RecentFilesKeepOneEntryPerFileAndReopenWithTheirType) {
 
 TEST_F(OpenTest, DroppedFilesAndTheStartFileOpenLikeOpen) {
     startEditor();
-    const std::string a = writeSound(files, "drop1.wav", SMP_TYPE_WAVE, SoundSpec{});
-    const std::string b = writeSound(files, "drop2.aif", SMP_TYPE_AIFF, SoundSpec{});
+    const std::string a = writeSound(files, "drop1.wav", SMP_TYPE_WAVE, SoundShape{});
+    const std::string b = writeSound(files, "drop2.aif", SMP_TYPE_AIFF, SoundShape{});
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile(QString::fromStdString(b))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -313,7 +313,7 @@ TEST_F(OpenTest, DroppedFilesAndTheStartFileOpenLikeOpen) {
     ASSERT_EQ(documentCount(), 2);
     EXPECT_EQ(documentWindows()[1]->windowTitle(), QStringLiteral("drop2.aif"));
 
-    const std::string c = writeSound(files, "start.wav", SMP_TYPE_WAVE, SoundSpec{});
+    const std::string c = writeSound(files, "start.wav", SMP_TYPE_WAVE, SoundShape{});
     writeSetting("AssocFile", c);
     postMessage(frame.get(), FWM_OPENASSOCFILE);
     EXPECT_TRUE(processUntil([&] { return documentCount() == 3; }));
@@ -330,7 +330,7 @@ TEST_F(OpenTest, OpenDialogTypeListAndAllTypesDetection) {
     EXPECT_EQ(fileTypeOfFilterIndex(0), SMP_TYPE_WAVE);
 
     const std::string headerless = writeBytes(files, "plain.dat", Bytes(300, 0x11));
-    const std::string wave = writeSound(files, "chosen.wav", SMP_TYPE_WAVE, SoundSpec{22050, 2, 16, 44100});
+    const std::string wave = writeSound(files, "chosen.wav", SMP_TYPE_WAVE, SoundShape{22050, 2, 16, 44100});
     auto choose = [](const std::string &path) {
         return [path](QWidget *d) {
             auto *chooser = d->findChild<QFileDialog *>(QStringLiteral("filechooser"));
@@ -366,7 +366,7 @@ TEST_F(OpenTest, OpenDialogTypeListAndAllTypesDetection) {
 
 TEST_F(OpenTest, SampleInformationDialogForTheSelectedFile) {
     startEditor();
-    const std::string wave = writeSound(files, "info.wav", SMP_TYPE_WAVE, SoundSpec{8000, 2, 16, 4000});
+    const std::string wave = writeSound(files, "info.wav", SMP_TYPE_WAVE, SoundShape{8000, 2, 16, 4000});
     QStringList shown;
     ModalAction read(QStringLiteral("INFODLG"), [&](QWidget *d) {
         for (int id = 400; id <= 410; ++id)

@@ -36,7 +36,7 @@ class SelectionTest : public ViewFixture {
 protected:
     // A sound of frames frames at 1:1 in a 400 x 200 drawing area.
     DataWindow *openSound(uint16_t channels, uint32_t frames = 1000, const std::string &name = "sound.wav") {
-        DocumentWindow *w = open(writeSound(dir, name, SMP_TYPE_WAVE, SoundSpec{22050, channels, 16, frames}));
+        DocumentWindow *w = open(writeSound(dir, name, SMP_TYPE_WAVE, SoundShape{22050, channels, 16, frames}));
         if (!w)
             return nullptr;
         sizeDrawingArea(w, 400, 200);

@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 
 namespace orvel::editor::test {
 
-std::vector<int16_t> testSignal(const SoundSpec &spec) {
-    std::vector<int16_t> samples(static_cast<size_t>(spec.frames) * spec.channels);
-    for (uint32_t f = 0; f < spec.frames; ++f)
-        for (uint16_t c = 0; c < spec.channels; ++c)
-            samples[f * spec.channels + c] = static_cast<int16_t>((static_cast<int32_t>(f * 61) % 60000 - 30000) * (c ? -1 : 1));
+std::vector<int16_t> testSignal(const SoundShape &shape) {
+    std::vector<int16_t> samples(static_cast<size_t>(shape.frames) * shape.channels);
+    for (uint32_t f = 0; f < shape.frames; ++f)
+        for (uint16_t c = 0; c < shape.channels; ++c)
+            samples[f * shape.channels + c] = static_cast<int16_t>((static_cast<int32_t>(f * 61) % 60000 - 30000) * (c ? -1 : 1));
     return samples;
 }
 
@@ -28,8 +28,8 @@ std::string writeBytes(const fs::path &dir, const std::string &name, const std::
     return path.string();
 }
 
-std::string writeSound(const fs::path &dir, const std::string &name, int fileType, const SoundSpec &spec, uint16_t format) {
-    const std::vector<int16_t> samples = testSignal(spec);
+std::string writeSound(const fs::path &dir, const std::string &name, int fileType, const SoundShape &shape, uint16_t format) {
+    const std::vector<int16_t> samples = testSignal(shape);
     std::vector<uint8_t> raw;
     for (int16_t s : samples) {
         raw.push_back(static_cast<uint8_t>(s & 0xFF));
@@ -40,14 +40,14 @@ std::string writeSound(const fs::path &dir, const std::string &name, int fileTyp
     source.wFileType = SMP_TYPE_RAW;
     source.wDataFormat = SMP_FMT_16BIT_SIGNED;
     source.wBitsPerSample = 16;
-    source.wChannels = spec.channels;
-    source.dwSampleRate = spec.rate;
+    source.wChannels = shape.channels;
+    source.dwSampleRate = shape.rate;
     SAMPLEFILEINFO dest{};
     dest.wFileType = static_cast<uint16_t>(fileType);
     dest.wDataFormat = format;
-    dest.wBitsPerSample = spec.bits;
-    dest.wChannels = spec.channels;
-    dest.dwSampleRate = spec.rate;
+    dest.wBitsPerSample = shape.bits;
+    dest.wChannels = shape.channels;
+    dest.dwSampleRate = shape.rate;
     const std::string path = (dir / name).string();
     const int16_t r = QSCONVERTSAMPLEFILE(sourcePath.c_str(), &source, path.c_str(), &dest, 0, 0);
     fs::remove(sourcePath);

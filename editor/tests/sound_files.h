@@ -13,7 +13,7 @@
 
 namespace orvel::editor::test {
 
-struct SoundSpec {
+struct SoundShape {
     uint32_t rate = 22050;
     uint16_t channels = 1;
     uint16_t bits = 16;
@@ -22,11 +22,11 @@ struct SoundSpec {
 
 // The interleaved 16-bit samples every written file starts from: a slow ramp per channel,
 // different in each channel.
-std::vector<int16_t> testSignal(const SoundSpec &spec);
+std::vector<int16_t> testSignal(const SoundShape &shape);
 
-// Writes spec's signal as a file of fileType (format: SMP_FMT_DEFAULT for the type's own) through
+// Writes shape's signal as a file of fileType (format: SMP_FMT_DEFAULT for the type's own) through
 // QSCONVERTSAMPLEFILE; returns the path, or "" when the library refused.
-std::string writeSound(const std::filesystem::path &dir, const std::string &name, int fileType, const SoundSpec &spec,
+std::string writeSound(const std::filesystem::path &dir, const std::string &name, int fileType, const SoundShape &shape,
                        uint16_t format = 0xFFFF);
 // Raw bytes as a file.
 std::string writeBytes(const std::filesystem::path &dir, const std::string &name, const std::vector<uint8_t> &bytes);
