@@ -52,7 +52,7 @@ struct Session {
         static const char tag = 0;
         ed.instance = reinterpret_cast<uintptr_t>(&tag);
         ed.settings = readSettings(dir.string());
-        ed.clipboardFile = QString::fromStdString(ed.settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
+        ed.clipboardFile = clipboardFilePath(ed.settings);
         frame = std::make_unique<FrameWindow>();
         installEditCommands(frame.get());
         frame->show();

@@ -38,6 +38,10 @@ void resetEditorState() {
 
 QWidget *frameWidget() { return editor().frame; }
 
+QString clipboardFilePath(const Settings &settings) {
+    return QString::fromStdString(settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
+}
+
 static Qt::KeyboardModifiers modifiersNow() {
     auto &f = editor().keyboardModifiers;
     return f ? f() : QGuiApplication::queryKeyboardModifiers();

@@ -85,6 +85,8 @@ EditorState &editor();
 QWidget *frameWidget();
 // Back to the state of a fresh start (settings are kept); used at start and by tests.
 void resetEditorState();
+// The shared clipboard file ORVELCUT.TMP in the chosen temporary directory.
+QString clipboardFilePath(const Settings &settings);
 
 bool shiftAndCtrlHeld();
 bool shiftHeld();

@@ -82,7 +82,7 @@ bool startEditor(EditorSession &session, const QString &file, const QStringList 
     broadcastEffectEvent(EventMenuBuilt, nullptr, session.frame->documentMenuHandle());
 
     ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
-    ed.clipboardFile = QString::fromStdString(ed.settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
+    ed.clipboardFile = clipboardFilePath(ed.settings);
     QFile clip(ed.clipboardFile);
     clip.open(QIODevice::WriteOnly | QIODevice::Truncate);
     clip.close();

@@ -54,7 +54,7 @@ void EditorFixture::startFrame() {
     static const char tag = 0;
     ed.instance = reinterpret_cast<uintptr_t>(&tag);
     ed.settings = readSettings(dir.string());
-    ed.clipboardFile = QString::fromStdString(ed.settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
+    ed.clipboardFile = clipboardFilePath(ed.settings);
     frame = std::make_unique<FrameWindow>();
     frame->show();
     QApplication::processEvents();
