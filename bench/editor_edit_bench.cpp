@@ -83,7 +83,7 @@ struct Session {
                       static_cast<std::streamsize>(2 * std::min<long long>(static_cast<long long>(block.size()), words - done)));
         doc->sampleWords = static_cast<uint32_t>(words);
         doc->frames = kFrames;
-        doc->contentState = 1;
+        doc->contentState = ORVEL_CONTENT_LOADED;
         ReadSampleWord(doc, 0, 0, 1);
     }
 
@@ -97,9 +97,14 @@ struct Session {
     long long bytes() const { return 2LL * doc->sampleWords; }
 };
 
+// Made on first use and ended by main() while the application object still exists: the frame's
+// windows cannot outlive it.
+std::unique_ptr<Session> g_session;
+
 Session &session() {
-    static Session s;
-    return s;
+    if (!g_session)
+        g_session = std::make_unique<Session>();
+    return *g_session;
 }
 
 // The baseline: read() and write() of the sound's bytes in 32768-byte blocks into a new file.
@@ -161,5 +166,6 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_session.reset();
     return 0;
 }

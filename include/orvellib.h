@@ -211,6 +211,18 @@ ORVEL_API void orvelClipHeaderRead(const uint8_t image[ORVEL_CLIP_HEADER_SIZE], 
 
 /* ---- Undo journal --------------------------------------------------------------------------- */
 
+/* Results of ADDUNDOOPERATION and DOUNDO besides ORVEL_OK and ORVEL_CANCELLED. A failed recording
+ * leaves an empty journal. */
+enum {
+    ORVEL_UNDO_ERR_DATA = -1,    /* the data file could not be flushed, opened or positioned; no copy buffer */
+    ORVEL_UNDO_ERR_JOURNAL = -2, /* the undo file could not be opened, or a read fell short */
+    ORVEL_UNDO_ERR_WRITE = -3,   /* a write of saved words fell short, or an entry type that is never recorded */
+    ORVEL_UNDO_ERR_ENTRY = -4    /* an entry header could not be written */
+};
+
+/* The Undo item's text while there is nothing to undo (shown grayed). */
+#define ORVEL_CANT_UNDO_TEXT "Can't &Undo"
+
 ORVEL_API int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entry, int32_t sourcePosition,
                                    ProgressCallback callback);
 ORVEL_API int16_t DOUNDO(SampleDocument *doc, ProgressCallback callback);

@@ -35,6 +35,13 @@ typedef struct ReopenRecord {
     char pathName[ORVEL_REOPEN_PATH_SIZE];     /* full path; empty when there is no file */
 } ReopenRecord;
 
+/* SampleDocument.contentState: where the sound came from. */
+enum {
+    ORVEL_CONTENT_EMPTY = 0,  /* new and empty */
+    ORVEL_CONTENT_LOADED = 1, /* read from a file */
+    ORVEL_CONTENT_EDITED = 2  /* filled in the editor */
+};
+
 typedef struct SampleDocument {
     uintptr_t instance;          /* the editor's module instance */
     uintptr_t frameWindow;       /* the frame window; 0 while there is none (tools, tests) */
@@ -55,7 +62,7 @@ typedef struct SampleDocument {
     float framesPerSecond;       /* frames per second of the Frames and SMPTE formats */
     uint16_t selChannel;         /* 0 left, 1 right, 2 both */
     uint16_t statusFormat;       /* 0 samples, 1 time, 2 frames, 3..7 SMPTE, 8 beats */
-    uint16_t contentState;       /* 0 new and empty, 1 loaded, 2 filled in the editor */
+    uint16_t contentState;       /* ORVEL_CONTENT_* */
     int32_t cursorPos;           /* frames */
     int32_t selStart;            /* frames, -1 none */
     int32_t selEnd;              /* frames, inclusive, -1 none */

@@ -17,7 +17,6 @@ namespace {
 constexpr std::size_t kEntrySize = 10;
 constexpr uint16_t kLastRecordedType = ORVEL_UNDO_LENGTH;
 constexpr uint16_t kFirstRefusedType = 8;
-constexpr const char *kCantUndo = "Can't &Undo";
 
 
 // Copies bytes from the current position of from to the current position of to, in blocks of
@@ -89,13 +88,13 @@ ORVEL_EXPORT int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entr
                                       ProgressCallback callback) {
     // Words written through the cache belong to what is saved.
     FlushSampleCache(doc);
-    if (doc->cacheDirty) return -1;
+    if (doc->cacheDirty) return ORVEL_UNDO_ERR_DATA;
     FileHandle data = FileHandle::open(doc->dataFileName, OpenMode::Read);
-    if (!data) return -1;
+    if (!data) return ORVEL_UNDO_ERR_DATA;
     FileHandle undo = entry->type == ORVEL_UNDO_START ? FileHandle::create(doc->undoFileName)
                                                       : FileHandle::open(doc->undoFileName, OpenMode::ReadWrite);
-    if (!undo) return -2;
-    if (entry->type > kLastRecordedType) return -3;
+    if (!undo) return ORVEL_UNDO_ERR_JOURNAL;
+    if (entry->type > kLastRecordedType) return ORVEL_UNDO_ERR_WRITE;
     fileSeek(undo.get(), entry->type == ORVEL_UNDO_START ? 0 : fileSize(undo.get()));
 
     uint8_t header[kEntrySize];
@@ -103,7 +102,7 @@ ORVEL_EXPORT int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entr
     if (storeWrite(undo.get(), header, kEntrySize) != static_cast<long>(kEntrySize)) {
         undo.reset();
         emptyUndoJournal(doc);
-        return -4;
+        return ORVEL_UNDO_ERR_ENTRY;
     }
     if (entry->type == ORVEL_UNDO_OVERWRITTEN || entry->type == ORVEL_UNDO_REMOVED) {
         int16_t result = ORVEL_OK;
@@ -120,11 +119,11 @@ ORVEL_EXPORT int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entr
 
 ORVEL_EXPORT int16_t DOUNDO(SampleDocument *doc, ProgressCallback callback) {
     FlushSampleCache(doc);
-    if (doc->cacheDirty) return -1;
+    if (doc->cacheDirty) return ORVEL_UNDO_ERR_DATA;
     FileHandle data = FileHandle::open(doc->dataFileName, OpenMode::ReadWrite);
-    if (!data) return -1;
+    if (!data) return ORVEL_UNDO_ERR_DATA;
     FileHandle undo = FileHandle::open(doc->undoFileName, OpenMode::Read);
-    if (!undo) return -2;
+    if (!undo) return ORVEL_UNDO_ERR_JOURNAL;
 
     // A journal replayed halfway cannot be replayed again (its first entries would apply twice),
     // so Cancel is honoured only before the first entry changes the sound.
@@ -207,7 +206,7 @@ ORVEL_EXPORT int16_t CHECKUNDOSIZE(SampleDocument *doc, int32_t words) {
     if (2LL * words <= static_cast<long long>(doc->undoBufferSize)) return 0;
     int16_t answer = showMessage(ORVEL_MSG_UNDO_TOO_BIG, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION);
     if (answer == ORVEL_IDCANCEL) return -1;
-    SETUNDOTEXT(doc, kCantUndo, 1);
+    SETUNDOTEXT(doc, ORVEL_CANT_UNDO_TEXT, 1);
     return 1;
 }
 

@@ -65,14 +65,23 @@ MessageBoxLayout layoutMessageBox(const QString &text, const QString &caption, u
 
     const int screenW = pixelsToDialogUnitsX(screen.width(), base);
     const int maxWidth = std::max(1, screenW * 3 / 5 - (hasIcon ? iconW + 24 : 16));
-    int widest = 0;
+    // Measured as the label draws it: wrapped at word boundaries, at the width the dialog units
+    // give back in pixels. One unit more than the widest line keeps the rounding between pixels
+    // and units from pushing a last word onto a line the box has no room for.
+    const int flags = Qt::TextWordWrap | Qt::TextExpandTabs;
+    const int tall = 1 << 20;
+    const int widest = fm.boundingRect(QRect(0, 0, maxWidth * base.width() / 4, tall), flags, text).width();
+    int textW = std::min(unitsX(widest, base) + 1, maxWidth);
+    textW = std::max(textW, unitsX(fm.horizontalAdvance(caption), base) + 20);
+    const int drawnHeight = fm.boundingRect(QRect(0, 0, textW * base.width() / 4, tall), flags, text).height();
+    m.lines = std::max(1, (drawnHeight + fm.height() - 1) / fm.height());
+    // A line without a place to break is as many lines tall as its width asks for.
+    int unbroken = 0;
     for (const QString &line : text.split('\n')) {
         const int w = unitsX(fm.horizontalAdvance(line), base);
-        m.lines += w > maxWidth ? (w + maxWidth - 1) / maxWidth : 1;
-        widest = std::max(widest, w);
+        unbroken += w > maxWidth ? (w + maxWidth - 1) / maxWidth : 1;
     }
-    int textW = std::min(widest, maxWidth);
-    textW = std::max(textW, unitsX(fm.horizontalAdvance(caption), base) + 20);
+    m.lines = std::max(m.lines, unbroken);
     const int textH = unitsY(m.lines * fm.height(), base);
 
     m.buttons = buttonsFor(style);

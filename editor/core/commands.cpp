@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "orvellib.h"
 #include "platform/gui/menu_helpers.h"
 
 #include <QMenu>
@@ -20,66 +21,82 @@ QKeyCombination key(Qt::Key k) { return QKeyCombination(k); }
 
 const std::vector<CommandInfo> &table() {
     static const std::vector<CommandInfo> commands = {
-        {CmdNew, "&New...\bCtrl+N", {key(Ctrl, Qt::Key_N)}},
-        {CmdOpen, "&Open...\bCtrl+O", {key(Ctrl, Qt::Key_O), key(Ctrl, Qt::Key_F12), key(Ctrl | Alt, Qt::Key_F2)}},
-        {CmdSave, "&Save\bCtrl+S", {key(Ctrl, Qt::Key_S), key(Shift, Qt::Key_F12), key(Alt | Shift, Qt::Key_F2)}},
-        {CmdSaveAs, "Save &As...\bCtrl+A", {key(Ctrl, Qt::Key_A), key(Qt::Key_F12), key(Alt, Qt::Key_F2)}},
+        {CmdNew, "&New...\bCtrl+N", {key(Ctrl, Qt::Key_N)}, CommandGroup::File, 0},
+        {CmdOpen, "&Open...\bCtrl+O", {key(Ctrl, Qt::Key_O), key(Ctrl, Qt::Key_F12), key(Ctrl | Alt, Qt::Key_F2)}, CommandGroup::File, 0},
+        {CmdSave, "&Save\bCtrl+S", {key(Ctrl, Qt::Key_S), key(Shift, Qt::Key_F12), key(Alt | Shift, Qt::Key_F2)}, CommandGroup::File, NeedsDocument, false, NotBuilt},
+        {CmdSaveAs, "Save &As...\bCtrl+A", {key(Ctrl, Qt::Key_A), key(Qt::Key_F12), key(Alt, Qt::Key_F2)}, CommandGroup::File, NeedsDocument, false, NotBuilt},
         // Alt+F4 is the window manager's close; the item only names it.
-        {CmdExit, "E&xit\bAlt+F4", {}},
-        {CmdAbout, "A&bout...", {}},
-        {CmdHelpContents, "&Contents", {key(Qt::Key_F1)}},
-        {CmdDeleteFile, "Delete...", {}},
-        {CmdCut, "Cu&t\tCtrl+X", {key(Ctrl, Qt::Key_X), key(Ctrl, Qt::Key_Delete)}},
-        {CmdCopy, "&Copy\tCtrl+C", {key(Ctrl, Qt::Key_C), key(Ctrl, Qt::Key_Insert)}},
-        {CmdPaste, "&Paste\tCtrl+V", {key(Ctrl, Qt::Key_V), key(Shift, Qt::Key_Insert)}},
-        {CmdMix, "&Mix\tCtrl+M", {key(Ctrl, Qt::Key_M)}},
-        {CmdDelete, "&Delete\tDel", {key(Qt::Key_Delete), key(Qt::Key_Backspace)}},
-        {CmdCrop, "&Crop\tCtrl+Y", {key(Ctrl, Qt::Key_Y)}},
-        {CmdUndo, "Can't &Undo\tCtrl+Z", {key(Ctrl, Qt::Key_Z), key(Alt, Qt::Key_Backspace)}},
-        {CmdCrossfade, "Cross&fade\tCtrl+F", {key(Ctrl, Qt::Key_F)}},
-        {CmdPlayClipboard, "&Play", {}},
-        {CmdClipboardInfo, "&Info...", {}},
-        {CmdApplyEnvelope, nullptr, {}},
-        {CmdReplicate, "Re&plicate", {}},
-        {CmdReplace, "&Replace", {}},
-        {CmdZoomSelection, "&Zoom Selection\tCtrl+Q", {key(Ctrl, Qt::Key_Q)}},
-        {CmdZoomOut, "Zoom &Out\tCtrl+W", {key(Ctrl, Qt::Key_W)}},
+        {CmdExit, "E&xit\bAlt+F4", {}, CommandGroup::File, 0},
+        {CmdAbout, "A&bout...", {}, CommandGroup::File, 0},
+        {CmdHelpContents, "&Contents", {key(Qt::Key_F1)}, CommandGroup::File, 0, false, NotBuilt},
+        {CmdDeleteFile, "Delete...", {}, CommandGroup::File, 0, false, NotBuilt},
+        {CmdCut, "Cu&t\tCtrl+X", {key(Ctrl, Qt::Key_X), key(Ctrl, Qt::Key_Delete)}, CommandGroup::Edit, NeedsDocument | NeedsSelection},
+        {CmdCopy, "&Copy\tCtrl+C", {key(Ctrl, Qt::Key_C), key(Ctrl, Qt::Key_Insert)}, CommandGroup::Edit, NeedsDocument | NeedsSelection},
+        {CmdPaste, "&Paste\tCtrl+V", {key(Ctrl, Qt::Key_V), key(Shift, Qt::Key_Insert)}, CommandGroup::Edit, NeedsDocument | NeedsClipboard},
+        {CmdMix, "&Mix\tCtrl+M", {key(Ctrl, Qt::Key_M)}, CommandGroup::Edit, NeedsDocument | NeedsClipboard},
+        {CmdDelete, "&Delete\tDel", {key(Qt::Key_Delete), key(Qt::Key_Backspace)}, CommandGroup::Edit, NeedsDocument | NeedsSelection},
+        {CmdCrop, "&Crop\tCtrl+Y", {key(Ctrl, Qt::Key_Y)}, CommandGroup::Edit, NeedsDocument | NeedsSelection},
+        {CmdUndo, ORVEL_CANT_UNDO_TEXT "\tCtrl+Z", {key(Ctrl, Qt::Key_Z), key(Alt, Qt::Key_Backspace)}, CommandGroup::Edit, NeedsDocument},
+        {CmdCrossfade, "Cross&fade\tCtrl+F", {key(Ctrl, Qt::Key_F)}, CommandGroup::Edit, NeedsDocument | NeedsClipboard},
+        {CmdPlayClipboard, "&Play", {}, CommandGroup::Edit, NeedsClipboard, false, NotBuilt},
+        {CmdClipboardInfo, "&Info...", {}, CommandGroup::Edit, NeedsClipboard},
+        {CmdApplyEnvelope, nullptr, {}, CommandGroup::Edit, NeedsDocument},
+        {CmdReplicate, "Re&plicate", {}, CommandGroup::Edit, NeedsDocument | NeedsSelection | NeedsClipboard},
+        {CmdReplace, "&Replace", {}, CommandGroup::Edit, NeedsDocument | NeedsSelection | NeedsClipboard},
+        {CmdZoomSelection, "&Zoom Selection\tCtrl+Q", {key(Ctrl, Qt::Key_Q)}, CommandGroup::ZoomLoop, NeedsDocument | NeedsSelection},
+        {CmdZoomOut, "Zoom &Out\tCtrl+W", {key(Ctrl, Qt::Key_W)}, CommandGroup::ZoomLoop, NeedsDocument},
         {CmdSelectAll, "Select &All\tAlt+A",
          {key(Alt, Qt::Key_A), key(Ctrl | Qt::KeypadModifier, Qt::Key_5), key(Ctrl, Qt::Key_Clear),
-          key(Ctrl | Qt::KeypadModifier, Qt::Key_Clear)}},
-        {CmdLoop, "&Loop Sample", {}},
-        {CmdDisplayPrefs, "&Display...", {}},
-        {CmdTempStorage, "&Temporary Storage...", {}},
-        {CmdStatusSamples, "&Samples", {}},
-        {CmdStatusTime, "&Time", {}},
-        {CmdStatusFrames, "&Frames", {}},
-        {CmdStatusSmpte, "SM&PTE", {}},
-        {CmdStatusBeats, "&Beats", {}},
-        {CmdStatusOptions, "&Status...", {}},
-        {CmdWaveDevices, "&Wave Devices...", {}},
-        {CmdCreateClipWindow, "Create Clip &Window\tCtrl+E", {key(Ctrl, Qt::Key_E)}},
-        {CmdToolBar, "&Tool Bar", {}},
-        {CmdRuler, "&Ruler", {}},
-        {CmdClose, "&Close", {}},
-        {CmdDataFormat, "Data &Format...", {}},
-        {CmdDetails, "Detai&ls...", {}},
-        {CmdPlay, nullptr, {key(Ctrl, Qt::Key_P), key(Qt::Key_Space)}},
-        {CmdRecord, nullptr, {key(Ctrl, Qt::Key_R)}},
-        {CmdTileVertically, "&Tile Vertically\tShift+F4", {key(Shift, Qt::Key_F4)}},
-        {CmdCascade, "&Cascade\tShift+F5", {key(Shift, Qt::Key_F5)}},
-        {CmdCloseAll, "Close &All", {}},
-        {CmdArrangeIcons, "Arrange &Icons", {}},
-        {CmdTileHorizontally, "&Tile Horizontally", {}},
-        {CmdMinimizeAll, "&Minimize All", {}},
+          key(Ctrl | Qt::KeypadModifier, Qt::Key_Clear)},
+         CommandGroup::Edit, NeedsDocument},
+        {CmdLoop, "&Loop Sample", {}, CommandGroup::ZoomLoop, 0, Checkable, NotBuilt},
+        {CmdDisplayPrefs, "&Display...", {}, CommandGroup::View, NeedsDocument},
+        {CmdTempStorage, "&Temporary Storage...", {}, CommandGroup::File, 0},
+        {CmdStatusSamples, "&Samples", {}, CommandGroup::View, NeedsDocument, Checkable},
+        {CmdStatusTime, "&Time", {}, CommandGroup::View, NeedsDocument, Checkable},
+        {CmdStatusFrames, "&Frames", {}, CommandGroup::View, NeedsDocument, Checkable},
+        {CmdStatusSmpte, "SM&PTE", {}, CommandGroup::View, NeedsDocument, Checkable},
+        {CmdStatusBeats, "&Beats", {}, CommandGroup::View, NeedsDocument, Checkable},
+        {CmdStatusOptions, "&Status...", {}, CommandGroup::View, 0, false, NotBuilt},
+        {CmdWaveDevices, "&Wave Devices...", {}, CommandGroup::File, 0, false, NotBuilt},
+        {CmdCreateClipWindow, "Create Clip &Window\tCtrl+E", {key(Ctrl, Qt::Key_E)}, CommandGroup::Edit, NeedsClipboard},
+        {CmdToolBar, "&Tool Bar", {}, CommandGroup::View, 0, Checkable},
+        {CmdRuler, "&Ruler", {}, CommandGroup::View, 0, Checkable},
+        {CmdClose, "&Close", {}, CommandGroup::File, NeedsDocument},
+        {CmdDataFormat, "Data &Format...", {}, CommandGroup::Edit, NeedsDocument, false, NotBuilt},
+        {CmdDetails, "Detai&ls...", {}, CommandGroup::File, NeedsDocument, false, NotBuilt},
+        {CmdPlay, nullptr, {key(Ctrl, Qt::Key_P), key(Qt::Key_Space)}, CommandGroup::Other, 0},
+        {CmdRecord, nullptr, {key(Ctrl, Qt::Key_R)}, CommandGroup::Other, 0},
+        {CmdTileVertically, "&Tile Vertically\tShift+F4", {key(Shift, Qt::Key_F4)}, CommandGroup::Other, 0},
+        {CmdCascade, "&Cascade\tShift+F5", {key(Shift, Qt::Key_F5)}, CommandGroup::Other, 0},
+        {CmdCloseAll, "Close &All", {}, CommandGroup::Other, 0},
+        {CmdArrangeIcons, "Arrange &Icons", {}, CommandGroup::Other, 0},
+        {CmdTileHorizontally, "&Tile Horizontally", {}, CommandGroup::Other, 0},
+        {CmdMinimizeAll, "&Minimize All", {}, CommandGroup::Other, 0},
+        // The transport row's buttons; Play and Record are routed as CmdPlay and CmdRecord.
+        {CmdTransportPlay, nullptr, {}, CommandGroup::Other, 0},
+        {CmdTransportRecord, nullptr, {}, CommandGroup::Other, 0},
+        {CmdTransportStop, nullptr, {}, CommandGroup::Other, 0},
+        {CmdRewind, nullptr, {}, CommandGroup::Other, NeedsDocument},
+        {CmdForward, nullptr, {}, CommandGroup::Other, NeedsDocument},
     };
-    return commands;
+    // The recent files' items, and the widths, channel counts and rates of the Data Format dialog.
+    static const std::vector<CommandInfo> all = [] {
+        std::vector<CommandInfo> rows = commands;
+        for (int id = CmdRecentFirst; id <= CmdRecentLast; ++id)
+            rows.push_back({id, nullptr, {}, CommandGroup::File, 0});
+        for (int id = Cmd8Bit; id <= CmdRateLast; ++id)
+            rows.push_back({id, nullptr, {}, CommandGroup::Edit, NeedsDocument});
+        return rows;
+    }();
+    return all;
 }
 
 void add(QMenu *menu, int id) {
     const CommandInfo *info = findCommand(id);
     QAction *action = addMenuCommand(menu, menuItemText(info->menuText), id);
-    if (id == CmdToolBar || id == CmdRuler || id == CmdLoop || (id >= CmdStatusSamples && id <= CmdStatusBeats))
-        action->setCheckable(true);
+    action->setCheckable(info->checkable);
+    action->setEnabled(info->built);
 }
 
 void add(QMenu *menu, std::initializer_list<int> ids) {
@@ -117,6 +134,11 @@ const CommandInfo *findCommand(int id) {
     const auto &commands = table();
     auto it = std::find_if(commands.begin(), commands.end(), [id](const CommandInfo &c) { return c.id == id; });
     return it == commands.end() ? nullptr : &*it;
+}
+
+void enableCommand(const QWidget *menuOrBar, int id, bool enabled) {
+    const CommandInfo *c = findCommand(id);
+    enableMenuItem(menuOrBar, id, enabled && (!c || c->built));
 }
 
 QString menuItemText(const char *tableText) {
@@ -172,36 +194,6 @@ QList<QMenu *> buildDocumentMenu(QWidget *owner) {
     add(window, {CmdTileVertically, CmdTileHorizontally, CmdCascade, CmdArrangeIcons, CmdMinimizeAll, CmdCloseAll});
 
     return {file, edit, view, effects, window, helpPopup(owner)};
-}
-
-bool needsDocument(int id) {
-    switch (id) {
-    case CmdSave:
-    case CmdSaveAs:
-    case CmdClose:
-    case CmdCut:
-    case CmdCopy:
-    case CmdPaste:
-    case CmdMix:
-    case CmdDelete:
-    case CmdCrop:
-    case CmdUndo:
-    case CmdCrossfade:
-    case CmdApplyEnvelope:
-    case CmdReplicate:
-    case CmdReplace:
-    case CmdZoomSelection:
-    case CmdZoomOut:
-    case CmdSelectAll:
-    case CmdDisplayPrefs:
-    case CmdDataFormat:
-    case CmdDetails:
-    case CmdRewind:
-    case CmdForward:
-        return true;
-    default:
-        return (id >= CmdStatusSamples && id <= CmdStatusBeats) || (id >= Cmd8Bit && id <= CmdRateLast);
-    }
 }
 
 } // namespace orvel::editor

@@ -79,12 +79,32 @@ enum Command : int {
     CmdFirstMdiChild = 3100,
 };
 
-// One row of the command table: the menu text as the system writes it ("\b" and "\t" both
-// introduce the key shown at the right of the item) and the keys of the accelerator table.
+// The handler groups of the router, asked in this order (the effect modules between Zoom/Loop and
+// Other).
+enum class CommandGroup { File, Edit, View, ZoomLoop, Effects, Other };
+
+// What a command needs. Without a document it is ignored; without a selection it does nothing;
+// without something on the clipboard its item is grayed as the Edit menu opens.
+enum CommandNeeds : unsigned {
+    NeedsDocument = 1,
+    NeedsSelection = 2,
+    NeedsClipboard = 4,
+};
+inline constexpr bool Checkable = true;
+inline constexpr bool NotBuilt = false;
+
+// One row of the command table, the single description of a command: the menu text as the system
+// writes it ("\b" and "\t" both introduce the key shown at the right of the item), the keys of
+// the accelerator table, the router's group, what it needs and whether its item carries a check
+// mark. Menus, accelerators, enabling and routing read it; a command is one row and one handler.
 struct CommandInfo {
     int id;
     const char *menuText; // null: no menu item of its own
     QList<QKeyCombination> keys;
+    CommandGroup group = CommandGroup::Other;
+    unsigned needs = 0;
+    bool checkable = false;
+    bool built = true; // false: its behaviour comes later; the item stays grayed and the command does nothing
 };
 
 std::span<const CommandInfo> commandTable();
@@ -99,7 +119,12 @@ QString menuItemText(const char *tableText);
 QList<QMenu *> buildPlainMenu(QWidget *owner);
 QList<QMenu *> buildDocumentMenu(QWidget *owner);
 
-// Commands that depend on an open document; they are ignored while none is open.
-bool needsDocument(int id);
+// Enables or grays a command's item; a command not built yet stays grayed.
+void enableCommand(const QWidget *menuOrBar, int id, bool enabled);
+
+inline bool needsDocument(int id) {
+    const CommandInfo *c = findCommand(id);
+    return c && (c->needs & NeedsDocument);
+}
 
 } // namespace orvel::editor

@@ -132,7 +132,7 @@ int DataWindow::columnOfFrame(int32_t frame) const {
 // The column holding the last frame, -1 when nothing of the sound is in view.
 int DataWindow::lastColumn() const {
     const SampleDocument *doc = view_.document;
-    if (doc->contentState == 0 || doc->frames == 0)
+    if (doc->contentState == ORVEL_CONTENT_EMPTY || doc->frames == 0)
         return -1;
     return columnOfFrame(static_cast<int32_t>(doc->frames) - 1);
 }
@@ -586,7 +586,7 @@ void DataWindow::paintEvent(QPaintEvent *event) {
             p.drawImage(r.topLeft(), canvas_, r);
         // The caret: one pixel wide over the selection band, while the window has the focus.
         const int caret = columnOfFrame(view_.cursorPos);
-        view_.caretShown = view_.hasFocus && view_.mouseMode == 0 && caret >= 0 && caret < w;
+        view_.caretShown = view_.hasFocus && view_.mouseMode == MouseIdle && caret >= 0 && caret < w;
         if (view_.caretShown) {
             QImage strip = canvas_.copy(caret, 0, 1, h);
             invertStrip(strip, 0, view_.bandTop, view_.bandBottom, 0x00FFFFFFu, false);
@@ -599,6 +599,13 @@ void DataWindow::paintEvent(QPaintEvent *event) {
             invertStrip(strip, 0, 0, h, QColor(Qt::yellow).rgb() & 0x00FFFFFFu, true);
             p.drawImage(marker, 0, strip);
         }
+    }
+    // The square where the two scroll bars meet belongs to no bar: without this it keeps whatever
+    // was drawn there before.
+    const QRect corner(w, h, width() - w, height() - h);
+    if (!corner.isEmpty() && event->region().intersects(corner)) {
+        QPainter p(this);
+        p.fillRect(corner, palette().color(QPalette::Window));
     }
     postMessage(frameWidget(), FWM_DATAPAINTED, orvel::windowHandle(this), 0);
 }

@@ -36,6 +36,15 @@ enum DataMessage : uint32_t {
     DWM_SHOWSELECTION = 0x410,
 };
 
+// What the left (or right) button is doing in a data window.
+enum MouseMode : int {
+    MouseIdle = 0,
+    MousePressedInSelection = 1, // a drag onto another window may follow
+    MouseSelecting = 3,
+    MouseAdjusting = 4,          // the right button moves the nearer end of the selection
+    MouseDragging = 5,           // the selection is being dragged onto another window
+};
+
 // The record of a data window.
 struct DataView {
     int clientHeight = 0, clientWidth = 0; // the drawing area, without the scroll bars
@@ -45,7 +54,7 @@ struct DataView {
     bool drawDots = false;
     bool hasSelection = false;
     bool selectionShown = true;            // 0x410
-    int mouseMode = 0;                     // 0 idle, 1 pressed in the selection, 3 selecting, 4 adjusting, 5 dragging
+    int mouseMode = MouseIdle;
     bool moved = false;
     bool repaintAll = false;
     bool hasFocus = false;

@@ -136,7 +136,7 @@ void DataWindow::mousePressEvent(QMouseEvent *event) {
         activatingClick_ = focusedByPress_ || editor().activeDataWindow != this;
         focusedByPress_ = false;
         setFocus(Qt::MouseFocusReason);
-        if (view_.mouseMode != 0)
+        if (view_.mouseMode != MouseIdle)
             return;
         view_.pressPoint = pos;
         view_.moved = false;
@@ -145,7 +145,7 @@ void DataWindow::mousePressEvent(QMouseEvent *event) {
             const int left = std::max(0, columnOfFrame(std::max(view_.selStart, view_.firstFrame)));
             const int right = view_.selEnd < view_.firstFrame ? -1 : columnOfFrame(view_.selEnd);
             if (canDrag && pos.x() >= left && pos.x() <= right) {
-                view_.mouseMode = 1; // a drag may follow
+                view_.mouseMode = MousePressedInSelection;
                 return;
             }
             if (activatingClick_)
@@ -167,17 +167,17 @@ void DataWindow::mousePressEvent(QMouseEvent *event) {
         view_.lastX = pos.x();
         int32_t range[2] = {f, f};
         sendMessage(frameWidget(), FWM_SHOWSELECTION, 0, reinterpret_cast<LParam>(range));
-        view_.mouseMode = 3;
+        view_.mouseMode = MouseSelecting;
         update();
     } else if (event->button() == Qt::RightButton) {
-        if (!view_.hasSelection || view_.mouseMode != 0 || pos.y() < view_.bandTop || pos.y() >= view_.bandBottom)
+        if (!view_.hasSelection || view_.mouseMode != MouseIdle || pos.y() < view_.bandTop || pos.y() >= view_.bandBottom)
             return;
         view_.pressPoint = pos;
         const int32_t f = std::clamp(frameAtColumn(std::max(pos.x(), 0)), 0, std::max(frames - 1, 0));
         const int64_t middle = (static_cast<int64_t>(view_.selStart) + view_.selEnd) / 2;
         view_.anchorFrame = f <= middle ? view_.selEnd : view_.selStart;
         view_.moved = true; // an adjusted selection stays
-        view_.mouseMode = 4;
+        view_.mouseMode = MouseAdjusting;
         selectToFrame(f);
         update();
     }
@@ -186,8 +186,8 @@ void DataWindow::mousePressEvent(QMouseEvent *event) {
 void DataWindow::mouseMoveEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
     switch (view_.mouseMode) {
-    case 3:
-    case 4:
+    case MouseSelecting:
+    case MouseAdjusting:
         if (pos.x() != view_.pressPoint.x())
             view_.moved = true;
         view_.lastX = pos.x();
@@ -198,12 +198,12 @@ void DataWindow::mouseMoveEvent(QMouseEvent *event) {
         else
             scrollTimer_->stop();
         break;
-    case 1:
+    case MousePressedInSelection:
         if ((pos - view_.pressPoint).manhattanLength() >= QApplication::startDragDistance())
-            view_.mouseMode = 5;
+            view_.mouseMode = MouseDragging;
         [[fallthrough]];
-    case 5:
-        if (view_.mouseMode == 5) {
+    case MouseDragging:
+        if (view_.mouseMode == MouseDragging) {
             DataWindow *target = dataWindowAt(event->globalPosition().toPoint());
             // "CursorDrag" over a window that can take the selection, "CursorNoDrag" elsewhere.
             setCursor(target && target != this ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
@@ -216,7 +216,7 @@ void DataWindow::mouseMoveEvent(QMouseEvent *event) {
 
 // While selecting outside the window the view follows the mouse; further out, faster.
 void DataWindow::autoScroll() {
-    if (view_.mouseMode != 3 && view_.mouseMode != 4) {
+    if (view_.mouseMode != MouseSelecting && view_.mouseMode != MouseAdjusting) {
         scrollTimer_->stop();
         return;
     }
@@ -234,17 +234,17 @@ void DataWindow::mouseReleaseEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
     const int mode = view_.mouseMode;
     const bool left = event->button() == Qt::LeftButton;
-    if ((left && mode != 1 && mode != 3 && mode != 5) || (!left && mode != 4))
+    if ((left && mode != MousePressedInSelection && mode != MouseSelecting && mode != MouseDragging) || (!left && mode != MouseAdjusting))
         return;
     scrollTimer_->stop();
-    view_.mouseMode = 0;
-    if (mode == 1) {
+    view_.mouseMode = MouseIdle;
+    if (mode == MousePressedInSelection) {
         if (!activatingClick_)
             clearSelection();
         update();
         return;
     }
-    if (mode == 5) {
+    if (mode == MouseDragging) {
         unsetCursor();
         finishDrag(event->globalPosition().toPoint());
         return;
@@ -266,7 +266,7 @@ void DataWindow::mouseReleaseEvent(QMouseEvent *event) {
 
 void DataWindow::mouseDoubleClickEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
-        view_.mouseMode = 0;
+        view_.mouseMode = MouseIdle;
         scrollTimer_->stop();
         selectAll();
     }
@@ -385,8 +385,8 @@ void DataWindow::keyPressEvent(QKeyEvent *event) {
         sendCommand(frameWidget(), CmdPlay);
         break;
     case Qt::Key_Escape:
-        if (view_.mouseMode == 5 || view_.mouseMode == 1) {
-            view_.mouseMode = 0;
+        if (view_.mouseMode == MouseDragging || view_.mouseMode == MousePressedInSelection) {
+            view_.mouseMode = MouseIdle;
             unsetCursor();
         }
         break;

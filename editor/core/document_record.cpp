@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "editor_state.h"
 #include "orvellib.h"
+#include "smpconv.h"
 #include "platform/gui/window_message.h"
 
 #include <QMdiArea>
@@ -24,7 +25,7 @@ void copyText(char *field, size_t size, const char *text) {
 
 void DocumentDeleter::operator()(SampleDocument *doc) const { DestroyDocument(doc); }
 
-DocumentPtr CreateDocument(bool show) {
+DocumentPtr CreateDocument() {
     EditorState &ed = editor();
     DocumentPtr doc;
     try {
@@ -43,7 +44,7 @@ DocumentPtr CreateDocument(bool show) {
         doc->plainMenu = ed.frameHost->plainMenuHandle();
         doc->documentMenu = ed.frameHost->documentMenuHandle();
     }
-    doc->fileType = 5;
+    doc->fileType = SMP_TYPE_WAVE;
     doc->rate = 11025;
     doc->channels = 1;
     doc->bitsPerSample = 8;
@@ -73,7 +74,6 @@ DocumentPtr CreateDocument(bool show) {
 
     if (MAKETMPNAMES(ed.instance, doc.get(), kSettingsSection) != 0)
         return nullptr; // the store has shown its message; the deleter frees the record
-    (void)show; // the text details of a new sound come with the details dialog
     return doc;
 }
 

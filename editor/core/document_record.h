@@ -14,8 +14,8 @@ struct DocumentDeleter {
 using DocumentPtr = std::unique_ptr<SampleDocument, DocumentDeleter>;
 
 // Allocates and fills a record and creates its temporary files; null after a message (5007 for
-// memory, the store's own for the files). show opens the text details of a new sound.
-DocumentPtr CreateDocument(bool show);
+// memory, the store's own for the files).
+DocumentPtr CreateDocument();
 // Deletes the data and undo files and frees the cache and the record.
 void DestroyDocument(SampleDocument *doc);
 

@@ -6,6 +6,7 @@
 #include "frame_messages.h"
 #include "orvellib.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -52,12 +53,6 @@ DocumentWindow::~DocumentWindow() {
 }
 
 QMdiSubWindow *DocumentWindow::subWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
-
-LResult DocumentWindow::message(uint32_t msg, WParam, LParam) {
-    if (msg == FWM_QUERY)
-        return 0;
-    return 0;
-}
 
 void DocumentWindow::showRuler(bool shown) {
     ruler_->setVisible(shown);
@@ -127,6 +122,10 @@ DocumentWindow *CreateDocumentWindow(DocumentPtr document) {
     QMdiSubWindow *sub = ed.client->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(QStringLiteral("mdichild"));
+    // The child's system menu comes with the desktop's keys (Ctrl+W closes); the command table owns
+    // every key of the editor, so the menu keeps its items without keys.
+    for (QAction *a : sub->findChildren<QAction *>())
+        a->setShortcut(QKeySequence());
     // New windows cascade from the top left, as MDI places them by default.
     const QSize area = ed.client->viewport()->size();
     const int step = std::max(16, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
@@ -154,7 +153,7 @@ void SetSampleTitle(DocumentWindow *window) { window->setWindowTitle(sampleTitle
 
 bool QuerySaveOnClose(DataWindow *dataWindow) {
     SampleDocument *doc = dataWindow->document();
-    if (doc->contentState == 0 || !doc->modified)
+    if (doc->contentState == ORVEL_CONTENT_EMPTY || !doc->modified)
         return true;
     auto *docWindow = qobject_cast<DocumentWindow *>(dataWindow->parentWidget());
     QString title = docWindow ? docWindow->windowTitle() : QString();
@@ -173,12 +172,12 @@ bool QuerySaveOnClose(DataWindow *dataWindow) {
 DocumentWindow *newDocument() {
     EditorState &ed = editor();
     SampleDocument *previous = ed.activeDocument;
-    DocumentPtr doc = CreateDocument(true);
+    DocumentPtr doc = CreateDocument();
     if (!doc)
         return nullptr;
     ed.activeDocument = doc.get();
     const Settings &s = ed.settings;
-    doc->contentState = 0;
+    doc->contentState = ORVEL_CONTENT_EMPTY;
     doc->sampleWords = 0;
     doc->frames = 0;
     doc->cacheStart = 0;

@@ -13,13 +13,11 @@ class QMdiSubWindow;
 namespace orvel::editor {
 
 // "OrvelMDIChild": the ruler across the top and the data window below it.
-class DocumentWindow : public QWidget, public MessageWindow {
+class DocumentWindow : public QWidget {
     Q_OBJECT
 public:
     explicit DocumentWindow(DocumentPtr document);
     ~DocumentWindow() override;
-
-    LResult message(uint32_t msg, WParam wParam, LParam lParam) override;
 
     DataWindow *dataWindow() const { return data_; }
     QWidget *ruler() const { return ruler_; }

@@ -9,6 +9,7 @@
 #include "frame_window.h"
 #include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
+#include "smpconv.h"
 #include "progress_run.h"
 #include "drag_options.h"
 #include "undo_commands.h"
@@ -52,8 +53,8 @@ void showPositions(SampleDocument *doc, bool zoomOutFully = false) {
 void markModified(SampleDocument *doc) {
     doc->modified = 1;
     if (FrameWindow *frame = editor().frame) {
-        enableMenuItem(frame->documentMenu(), CmdSave, true);
-        enableMenuItem(frame->documentMenu(), CmdSaveAs, true);
+        enableCommand(frame->documentMenu(), CmdSave, true);
+        enableCommand(frame->documentMenu(), CmdSaveAs, true);
     }
 }
 
@@ -123,8 +124,8 @@ void removeSelection(SampleDocument *doc, int id) {
                                    {CmdCrop, EditCrop, ORVEL_CROP, "Crop"}};
     const Row &row = *std::find_if(std::begin(rows), std::end(rows), [id](const Row &r) { return r.id == id; });
     const int32_t length = id == CmdCrop ? static_cast<int32_t>(doc->frames) - selectionLength(doc) : selectionLength(doc);
-    const UndoOutcome undo = RecordUndo(doc, row.kind, length);
-    if (undo == UndoOutcome::Abandon)
+    UndoGuard undo = beginUndoableEdit(doc, row.kind, length);
+    if (!undo)
         return;
     if (id == CmdCut)
         takePlatformClipboard();
@@ -132,9 +133,10 @@ void removeSelection(SampleDocument *doc, int id) {
     const uint32_t before = doc->sampleWords;
     const int16_t r = runWithProgress(row.title, kWorking, [&](ProgressCallback cb) { return CUTFROMTMPFILE(doc, start, end, row.mode, cb); });
     if (r != 0) {
-        endFailedEdit(doc, undo, doc->sampleWords != before);
+        undo.fail(doc->sampleWords != before);
         return;
     }
+    undo.commit();
     if (id == CmdCut)
         noteOwnClip();
     if (id == CmdCrop) {
@@ -194,9 +196,9 @@ int16_t writeClip(SampleDocument *doc, const ClipSource &clip, const char *title
 
 // The steps after a paste, mix, envelope or cross fade.
 void afterInsert(SampleDocument *doc, uint32_t rate) {
-    const bool wasEmpty = doc->contentState == 0;
+    const bool wasEmpty = doc->contentState == ORVEL_CONTENT_EMPTY;
     if (wasEmpty) {
-        doc->contentState = 2;
+        doc->contentState = ORVEL_CONTENT_EDITED;
         doc->rate = rate;
     }
     markModified(doc);
@@ -211,8 +213,8 @@ void insertClip(SampleDocument *doc, int16_t mode, const ClipSource &clip) {
         return;
     int kind = mode == ORVEL_MIX ? EditMix : mode == ORVEL_ENVELOPE ? EditEnvelope : hasSelection(doc) ? EditPasteOverSelection : EditPaste;
     const char *title = mode == ORVEL_MIX ? "Mix" : mode == ORVEL_ENVELOPE ? "Apply Envelope" : "Paste";
-    const UndoOutcome undo = RecordUndo(doc, kind, clip.frames);
-    if (undo == UndoOutcome::Abandon)
+    UndoGuard undo = beginUndoableEdit(doc, kind, clip.frames);
+    if (!undo)
         return;
     const int32_t position = cursorOrStart(doc);
     const uint32_t before = doc->sampleWords;
@@ -221,9 +223,10 @@ void insertClip(SampleDocument *doc, int16_t mode, const ClipSource &clip) {
     const int16_t r = writeClip(doc, clip, title, position, clip.window ? clip.frames : 0, mode, conversion, rate);
     if (r != 0) {
         // A paste (or overhanging mix) that could not make room has changed nothing.
-        endFailedEdit(doc, undo, !grows || doc->sampleWords != before);
+        undo.fail(!grows || doc->sampleWords != before);
         return;
     }
+    undo.commit();
     afterInsert(doc, rate);
 }
 
@@ -234,8 +237,8 @@ void crossFade(SampleDocument *doc) {
     const int conversion = conversionFromClip(doc, clip.header);
     if (conversion < 0)
         return;
-    const UndoOutcome undo = RecordUndo(doc, EditCrossfade, clip.frames);
-    if (undo == UndoOutcome::Abandon)
+    UndoGuard undo = beginUndoableEdit(doc, EditCrossfade, clip.frames);
+    if (!undo)
         return;
     const int32_t position = cursorOrStart(doc);
     const bool grows = overhangs(doc, position, clip.frames);
@@ -244,9 +247,10 @@ void crossFade(SampleDocument *doc) {
     uint32_t rate = doc->rate;
     const int16_t r = writeClip(doc, clip, "Cross Fade", position, 0, mode, conversion, rate);
     if (r != 0) {
-        endFailedEdit(doc, undo, !grows || doc->sampleWords != before);
+        undo.fail(!grows || doc->sampleWords != before);
         return;
     }
+    undo.commit();
     afterInsert(doc, rate);
 }
 
@@ -269,8 +273,8 @@ void fillSelection(SampleDocument *doc, bool replicate) {
         length = length / c * c;
     if (length == 0)
         return;
-    const UndoOutcome undo = RecordUndo(doc, replicate ? EditReplicate : EditReplace, length);
-    if (undo == UndoOutcome::Abandon)
+    UndoGuard undo = beginUndoableEdit(doc, replicate ? EditReplicate : EditReplace, length);
+    if (!undo)
         return;
     const bool grows = overhangs(doc, doc->selStart, length);
     const uint32_t before = doc->sampleWords;
@@ -278,12 +282,13 @@ void fillSelection(SampleDocument *doc, bool replicate) {
     for (int32_t p = doc->selStart; length > 0;) {
         const int32_t n = std::min(length, c);
         if (writeClip(doc, clip, "Replace", p, n, ORVEL_REPLACE, conversion, rate) < 0) {
-            endFailedEdit(doc, undo, !grows || doc->sampleWords != before);
+            undo.fail(!grows || doc->sampleWords != before);
             return;
         }
         p += n;
         length -= n;
     }
+    undo.commit();
     markModified(doc);
     showPositions(doc);
 }
@@ -331,7 +336,7 @@ void createClipWindow() {
         return;
     EditorState &ed = editor();
     SampleDocument *previous = ed.activeDocument;
-    DocumentPtr doc = CreateDocument(false);
+    DocumentPtr doc = CreateDocument();
     if (!doc)
         return;
     ed.activeDocument = doc.get();
@@ -348,9 +353,9 @@ void createClipWindow() {
     }
     doc->sampleWords = clip.sampleWords;
     doc->frames = clip.frames;
-    doc->contentState = 2;
+    doc->contentState = ORVEL_CONTENT_EDITED;
     doc->modified = 1;
-    doc->fileType = 5;
+    doc->fileType = SMP_TYPE_WAVE;
     doc->sourceFileRef.pathName[0] = '\0';
     doc->sourceFileRef.exists = 0;
     SampleDocument *created = doc.get();

@@ -1,5 +1,7 @@
 #include "editor_state.h"
 
+#include "focus_return.h"
+
 #include "controls/label/labelctl.h"
 #include "orvellib.h"
 #include "platform/gui/window_message.h"
@@ -60,17 +62,23 @@ void broadcastEffectEvent(int event, SampleDocument *doc, uintptr_t wParam, intp
         sink(event, doc, wParam, lParam);
 }
 
+FocusReturn::FocusReturn() : widget_(QApplication::focusWidget()) {}
+
+FocusReturn::~FocusReturn() {
+    if (!widget_ || !widget_->isVisible())
+        return;
+    widget_->window()->activateWindow();
+    widget_->setFocus(Qt::OtherFocusReason);
+}
+
 int16_t showCatalogueMessage(uint16_t id, uint16_t style) {
+    FocusReturn focus;
     return ORVELMESSAGEBOX(0, orvel::windowHandle(frameWidget()), id, style);
 }
 
 int16_t showMessageText(const QString &text, uint16_t style) {
-    QWidget *owner = frameWidget();
-    QWidget *focus = QApplication::focusWidget();
-    int16_t pressed = QSMESSAGEBOX(orvel::windowHandle(owner), text.toUtf8().constData(), kAppTitle, style);
-    if (focus)
-        focus->setFocus();
-    return pressed;
+    FocusReturn focus;
+    return QSMESSAGEBOX(orvel::windowHandle(frameWidget()), text.toUtf8().constData(), kAppTitle, style);
 }
 
 } // namespace orvel::editor

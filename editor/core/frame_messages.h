@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "orvellib.h"
+
 namespace orvel::editor {
 
 enum FrameMessage : uint32_t {
     FWM_SHOWSELECTION = 0x800,
     FWM_SHOWCURSOR = 0x801,
-    FWM_UNDOCHANGED = 0x1400,
-    FWM_CLIPWRITTEN = 0x1401,
+    FWM_UNDOCHANGED = ORVEL_WM_UNDO_CHANGED, // posted by the support library
+    FWM_CLIPWRITTEN = ORVEL_WM_CLIP_WRITTEN,
     FWM_PANELRIGHTPRESS = 0x1501,
     FWM_PANELLEFTPRESS = 0x1503,
     FWM_PLAYDONE = 0x2600,

@@ -5,7 +5,9 @@
 #include "editor_state.h"
 #include "effect_events.h"
 #include "platform/gui/menu_helpers.h"
+#include "controls/button/pushctl.h"
 #include "orvellib.h"
+#include "smpconv.h"
 #include "settings.h"
 #include "temp_storage_dialog.h"
 #include "undo_commands.h"
@@ -16,7 +18,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,6 +33,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <deque>
+#include <string>
+
 namespace orvel::editor {
 
 namespace {
@@ -35,6 +43,7 @@ namespace {
 constexpr int kToolBarHeight = 27;   // y 0 to 26, the line at 26
 constexpr int kStatusBarHeight = 26;
 constexpr int kStatusPanelX = 180;
+constexpr int kListedWindows = 9; // the Window menu numbers this many
 
 // The client area of the frame below its menu bar: it paints the separator lines and hands the
 // transport buttons' commands to the frame.
@@ -83,10 +92,6 @@ constexpr TransportButton kTransport[5] = {
     {CmdRewind, "Rewind"},      {CmdForward, "Fast Forward"},
 };
 
-// Items of the Edit menu that need something on the clipboard.
-constexpr int kClipboardItems[] = {CmdPaste,     CmdMix,     CmdClipboardInfo, CmdPlayClipboard,
-                                   CmdReplace,   CmdReplicate, CmdCrossfade,   CmdCreateClipWindow};
-
 int statusCommand(int format) {
     switch (format) {
     case 0: return CmdStatusSamples;
@@ -110,24 +115,7 @@ bool clipboardHasData() {
     return false;
 }
 
-bool isTableCommand(int id) {
-    return findCommand(id) || (id >= CmdRecentFirst && id <= CmdRecentLast) || (id >= Cmd8Bit && id <= CmdRateLast) ||
-           (id >= CmdTransportPlay && id <= CmdForward);
-}
-
-CommandGroup groupOf(int id) {
-    if ((id >= CmdNew && id <= CmdDeleteFile) || (id >= CmdRecentFirst && id <= CmdClose) || id == CmdTempStorage ||
-        id == CmdWaveDevices || id == CmdDetails)
-        return CommandGroup::File;
-    if ((id >= CmdCut && id <= CmdReplace) || id == CmdSelectAll || id == CmdCreateClipWindow ||
-        (id >= CmdDataFormat && id <= CmdRateLast))
-        return CommandGroup::Edit;
-    if (id == CmdDisplayPrefs || (id >= CmdStatusSamples && id <= CmdStatusOptions) || id == CmdToolBar || id == CmdRuler)
-        return CommandGroup::View;
-    if (id == CmdZoomSelection || id == CmdZoomOut || id == CmdLoop)
-        return CommandGroup::ZoomLoop;
-    return CommandGroup::Other;
-}
+bool selectionOf(const SampleDocument *doc) { return doc && doc->selStart >= 0 && doc->selEnd >= doc->selStart; }
 
 void showAbout(QWidget *owner) {
     QDialog box(owner);
@@ -273,7 +261,7 @@ void FrameWindow::createBars() {
     statusBar_ = barPlace(area_, "statusbar");
     for (size_t i = 0; i < transport_.size(); ++i) {
         // The buttons' images and texts are set up with the tool bar; here they take their places.
-        transport_[i] = createWindow(QStringLiteral("PushCtl"), area_, 0x8000 /* keep the focus */, kTransport[i].id,
+        transport_[i] = createWindow(QStringLiteral("PushCtl"), area_, PUSH_OPT_NO_FOCUS, kTransport[i].id,
                                      QString::fromLatin1(kTransport[i].text));
         if (transport_[i])
             transport_[i]->show();
@@ -338,20 +326,8 @@ LResult FrameWindow::message(uint32_t msg, WParam wParam, LParam lParam) {
     case FWM_OPENASSOCFILE:
         openAssocFile();
         return 0;
-    case FWM_SHOWSELECTION:
-    case FWM_SHOWCURSOR:
-    case FWM_UNDOCHANGED:
-    case FWM_PANELRIGHTPRESS:
-    case FWM_PANELLEFTPRESS:
-    case FWM_PLAYDONE:
-    case FWM_RECORDDONE:
-        // The status fields, the tool bar and the transport take these over when they exist.
-        return 0;
-    case FWM_CLIPWRITTEN:
-    case FWM_DATAPAINTED:
-    case FWM_DATACREATED:
-    case FWM_QUERY:
     default:
+        // The status fields, the tool bar and the transport answer the rest when they exist.
         return 0;
     }
 }
@@ -359,7 +335,7 @@ LResult FrameWindow::message(uint32_t msg, WParam wParam, LParam lParam) {
 void FrameWindow::setCommandHandler(int id, CommandHandler handler) { handlers_[id] = std::move(handler); }
 
 bool FrameWindow::routeCommand(int id, int, QWidget *) {
-    const bool known = isTableCommand(id);
+    const CommandInfo *command = findCommand(id);
     for (CommandGroup group : {CommandGroup::File, CommandGroup::Edit, CommandGroup::View, CommandGroup::ZoomLoop,
                                CommandGroup::Effects, CommandGroup::Other}) {
         if (group == CommandGroup::Effects) {
@@ -367,12 +343,18 @@ bool FrameWindow::routeCommand(int id, int, QWidget *) {
                 return true;
             continue;
         }
-        if (!known || groupOf(id) != group)
+        if (!command || command->group != group)
             continue;
-        if (needsDocument(id) && !editor().activeDocument)
+        SampleDocument *doc = editor().activeDocument;
+        const auto handler = handlers_.find(id);
+        if (!command->built && handler == handlers_.end())
+            return true; // claimed; its behaviour comes later
+        if ((command->needs & NeedsDocument) && !doc)
             return true; // claimed and ignored while no document is open
-        if (auto it = handlers_.find(id); it != handlers_.end() && it->second)
-            it->second(id);
+        if ((command->needs & NeedsSelection) && !selectionOf(doc))
+            return true; // claimed; there is nothing to work on
+        if (handler != handlers_.end() && handler->second)
+            handler->second(id);
         else
             handleBuiltIn(id);
         return true;
@@ -549,8 +531,8 @@ void FrameWindow::documentActivated(DocumentWindow *window) {
     SampleDocument *doc = window->document();
     showUndoItem(doc);
     setStatusFormat(doc->statusFormat);
-    enableMenuItem(documentBar_, CmdSave, doc->modified != 0);
-    enableMenuItem(documentBar_, CmdSaveAs, doc->contentState != 0 || doc->modified != 0);
+    enableCommand(documentBar_, CmdSave, doc->modified != 0);
+    enableCommand(documentBar_, CmdSaveAs, doc->contentState != ORVEL_CONTENT_EMPTY || doc->modified != 0);
     updateTransportButtons();
 }
 
@@ -570,9 +552,10 @@ void FrameWindow::updateEditMenu() {
         return;
     const bool clip = clipboardHasData();
     QMenuBar *bar = currentMenu();
-    for (int id : kClipboardItems)
-        enableMenuItem(bar, id, clip);
-    enableMenuItem(bar, CmdDetails, ed.activeDocument && ed.activeDocument->fileType == 5);
+    for (const CommandInfo &c : commandTable())
+        if (c.needs & NeedsClipboard)
+            enableCommand(bar, c.id, clip);
+    enableCommand(bar, CmdDetails, ed.activeDocument && ed.activeDocument->fileType == SMP_TYPE_WAVE);
 }
 
 void FrameWindow::updateTransportButtons() {
@@ -595,27 +578,79 @@ void FrameWindow::updateTransportButtons() {
 
 void FrameWindow::fillWindowList() {
     for (QAction *a : windowMenu_->actions())
-        if (a->data().toInt() >= CmdFirstMdiChild || a->objectName() == QLatin1String("windowListSeparator"))
+        if (a->data().toInt() >= CmdFirstMdiChild || a->objectName() == QLatin1String("windowListSeparator") ||
+            a->objectName() == QLatin1String("moreWindows"))
             windowMenu_->removeAction(a), a->deleteLater();
     QList<QMdiSubWindow *> subs = client_->subWindowList(QMdiArea::CreationOrder);
     if (subs.isEmpty())
         return;
     windowMenu_->addSeparator()->setObjectName(QStringLiteral("windowListSeparator"));
-    for (int i = 0; i < subs.size() && i < 9; ++i) {
-        QAction *a = addMenuCommand(windowMenu_, QStringLiteral("&%1 %2").arg(i + 1).arg(subs[i]->windowTitle()),
+    // Nine windows by number, the active one always among them (in the ninth place when it comes
+    // later); "More Windows..." chooses among all.
+    QList<int> listed;
+    for (int i = 0; i < subs.size() && i < kListedWindows; ++i)
+        listed.append(i);
+    const int active = static_cast<int>(subs.indexOf(client_->activeSubWindow()));
+    if (active >= kListedWindows)
+        listed.last() = active;
+    for (int n = 0; n < listed.size(); ++n) {
+        const int i = listed[n];
+        QAction *a = addMenuCommand(windowMenu_, QStringLiteral("&%1 %2").arg(n + 1).arg(subs[i]->windowTitle()),
                                     CmdFirstMdiChild + i);
         a->setCheckable(true);
-        a->setChecked(subs[i] == client_->activeSubWindow());
+        a->setChecked(i == active);
+    }
+    if (subs.size() > kListedWindows) {
+        QAction *more = windowMenu_->addAction(QStringLiteral("&More Windows..."));
+        more->setObjectName(QStringLiteral("moreWindows"));
+        connect(more, &QAction::triggered, this, [this] {
+            QList<QMdiSubWindow *> all = client_->subWindowList(QMdiArea::CreationOrder);
+            QStringList titles;
+            for (QMdiSubWindow *s : all)
+                titles << s->windowTitle();
+            bool ok = false;
+            const QString chosen = QInputDialog::getItem(this, QStringLiteral("Select Window"), QStringLiteral("&Select Window:"),
+                                                         titles, static_cast<int>(all.indexOf(client_->activeSubWindow())),
+                                                         false, &ok);
+            const int index = static_cast<int>(titles.indexOf(chosen));
+            if (ok && index >= 0)
+                routeCommand(CmdFirstMdiChild + index);
+        });
     }
 }
 
-void FrameWindow::openAssocFile() {
-    std::string path = readRawSetting("AssocFile");
-    if (path.empty())
+// Handed-over files waiting for the modal dialogs to close, oldest first.
+namespace {
+std::deque<std::string> g_pendingOpens;
+bool g_openingPending = false;
+
+void openPendingFiles(QObject *context) {
+    if (g_openingPending || g_pendingOpens.empty())
         return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, context, [context] { openPendingFiles(context); });
+        return;
+    }
+    g_openingPending = true;
+    const std::string path = g_pendingOpens.front();
+    g_pendingOpens.pop_front();
     editor().settings.assocFile = path;
     if (editor().openFile)
         editor().openFile(QString::fromStdString(path));
+    g_openingPending = false;
+    if (!g_pendingOpens.empty())
+        QTimer::singleShot(0, context, [context] { openPendingFiles(context); });
+}
+} // namespace
+
+void FrameWindow::openAssocFile() {
+    // The file is taken now, before the next hand-over replaces the setting; it opens when no
+    // modal dialog is up, one after the other, so that no box stacks on another's.
+    std::string path = readRawSetting("AssocFile");
+    if (path.empty())
+        return;
+    g_pendingOpens.push_back(std::move(path));
+    openPendingFiles(this);
 }
 
 void FrameWindow::closeEvent(QCloseEvent *event) {

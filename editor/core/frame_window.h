@@ -23,9 +23,6 @@ namespace orvel::editor {
 
 class DocumentWindow;
 
-// The handler groups of the router, asked in this order.
-enum class CommandGroup { File, Edit, View, ZoomLoop, Effects, Other };
-
 class FrameWindow : public QWidget, public MessageWindow, public FrameHost {
     Q_OBJECT
 public:

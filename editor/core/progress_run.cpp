@@ -1,6 +1,7 @@
 #include "progress_run.h"
 
 #include "editor_state.h"
+#include "focus_return.h"
 #include "platform/gui/window_message.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ int16_t runWithProgress(const char *title, const char *line1, const std::functio
     job.record.noDialog = 0;
     ProgressJob *outer = running;
     running = &job;
+    FocusReturn focus;
     const int16_t code = PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
     running = outer;
     if (!job.ran)

@@ -29,8 +29,7 @@ int16_t addEntry(SampleDocument *doc, uint16_t type, int64_t position, int64_t c
     return ADDUNDOOPERATION(doc, &entry, static_cast<int32_t>(position), callback);
 }
 
-// Empties the journal: a type-1 entry starts a new one.
-void emptyJournal(SampleDocument *doc) { addEntry(doc, ORVEL_UNDO_START, 0, 0, nullptr); }
+void emptyJournal(SampleDocument *doc) { UndoGuard::emptyJournal(doc); }
 
 // The entries that reverse the edit; saving words reports progress, the rest does not.
 int16_t recordJournal(SampleDocument *doc, int kind, int32_t length, ProgressCallback callback) {
@@ -85,35 +84,35 @@ void refreshAfterUndo(SampleDocument *doc) {
 
 } // namespace
 
-UndoOutcome RecordUndo(SampleDocument *doc, int kind, int32_t length) {
+UndoRecording RecordUndo(SampleDocument *doc, int kind, int32_t length) {
     if (kind < EditCut || kind > EditEnvelope)
-        return UndoOutcome::WithoutUndo;
+        return UndoRecording::WithoutUndo;
     if (static_cast<int64_t>(length) * doc->channels * 2 > static_cast<int64_t>(doc->undoBufferSize)) {
         if (showCatalogueMessage(5021, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) == ORVEL_IDCANCEL)
-            return UndoOutcome::Abandon;
-        SETUNDOTEXT(doc, kCantUndoText, 1);
+            return UndoRecording::Refused;
+        SETUNDOTEXT(doc, ORVEL_CANT_UNDO_TEXT, 1);
         // The journal of an earlier edit must not be replayed over this one.
         emptyJournal(doc);
-        return UndoOutcome::WithoutUndo;
+        return UndoRecording::WithoutUndo;
     }
     const int16_t r = runWithProgress("Undo", "Building Undo Buffer",
                                       [&](ProgressCallback cb) { return recordJournal(doc, kind, length, cb); });
     if (r == 0) {
         SETUNDOTEXT(doc, undoText(kind), 0);
-        return UndoOutcome::Recorded;
+        return UndoRecording::Recorded;
     }
     // Either way the recording has emptied the journal of the edit before.
-    SETUNDOTEXT(doc, kCantUndoText, 1);
+    SETUNDOTEXT(doc, ORVEL_CANT_UNDO_TEXT, 1);
     if (r == ORVEL_CANCELLED)
-        return UndoOutcome::Abandon;
+        return UndoRecording::Refused;
     emptyJournal(doc);
     if (showCatalogueMessage(5022, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) == ORVEL_IDCANCEL)
-        return UndoOutcome::Abandon;
-    return UndoOutcome::WithoutUndo;
+        return UndoRecording::Refused;
+    return UndoRecording::WithoutUndo;
 }
 
 int16_t BuildUndo(SampleDocument *doc, int kind, int32_t length) {
-    return RecordUndo(doc, kind, length) == UndoOutcome::Abandon ? -1 : 0;
+    return RecordUndo(doc, kind, length) == UndoRecording::Refused ? -1 : 0;
 }
 
 int16_t RestoreFromUndo(SampleDocument *doc) {
@@ -132,29 +131,24 @@ void runUndoCommand() {
     refreshAfterUndo(doc);
 }
 
-void endFailedEdit(SampleDocument *doc, UndoOutcome outcome, bool soundChanged) {
-    if (outcome == UndoOutcome::Recorded && soundChanged) {
-        const int16_t r = RestoreFromUndo(doc);
+UndoGuard beginUndoableEdit(SampleDocument *doc, int kind, int32_t length) {
+    UndoGuard::Hooks hooks;
+    hooks.record = [kind, length](SampleDocument *d) { return RecordUndo(d, kind, length); };
+    hooks.restore = [](SampleDocument *d) {
+        const int16_t r = RestoreFromUndo(d);
         if (r != 0 && r != ORVEL_CANCELLED)
             showCatalogueMessage(5026, ORVEL_MB_ICONSTOP);
-        if (r != 0) {
-            // The journal still holds what was not put back: Undo stays available for it.
-            refreshAfterUndo(doc);
-            return;
-        }
-    } else if (outcome == UndoOutcome::Recorded) {
-        // Nothing changed: a replay would apply the reversal to the untouched sound.
-        emptyJournal(doc);
-    }
-    SETUNDOTEXT(doc, kCantUndoText, 1);
-    refreshAfterUndo(doc);
+        return r;
+    };
+    hooks.refresh = refreshAfterUndo;
+    return UndoGuard::begin(doc, std::move(hooks));
 }
 
 void showUndoItem(SampleDocument *doc) {
     if (doc->undoText[0])
         SETUNDOTEXT(doc, doc->undoText, doc->undoMenuFlags);
     else
-        SETUNDOTEXT(doc, kCantUndoText, 1);
+        SETUNDOTEXT(doc, ORVEL_CANT_UNDO_TEXT, 1);
 }
 
 } // namespace orvel::editor

@@ -5,8 +5,12 @@
 #include <cstdint>
 
 #include "sample_document.h"
+#include "support/undo_guard.h"
 
 namespace orvel::editor {
+
+using orvel::UndoGuard;
+using orvel::UndoRecording;
 
 // The edit kinds, each with the journal it writes and its Undo text.
 enum EditKind : int {
@@ -22,16 +26,9 @@ enum EditKind : int {
     EditEnvelope = 9,
 };
 
-// What the recording decided.
-enum class UndoOutcome {
-    Abandon,     // the user cancelled: the edit must not run
-    Recorded,    // the journal reverses the edit
-    WithoutUndo, // the edit runs but cannot be undone (too large, or recording failed and the user agreed)
-};
-
 // Records the journal for an edit of kind over length frames (positions from the document's
 // cursorPos, selStart, selEnd) in the "Building Undo Buffer" dialog.
-UndoOutcome RecordUndo(SampleDocument *doc, int kind, int32_t length);
+UndoRecording RecordUndo(SampleDocument *doc, int kind, int32_t length);
 // The same as a code: 0 go on (with or without undo), -1 abandon the edit.
 int16_t BuildUndo(SampleDocument *doc, int kind, int32_t length);
 
@@ -41,14 +38,13 @@ int16_t RestoreFromUndo(SampleDocument *doc);
 // The Undo command (115) for the active document.
 void runUndoCommand();
 
-// An edit that failed or was cancelled: when it changed the sound and its journal was recorded,
-// the journal puts the sound back; either way nothing is left to undo.
-void endFailedEdit(SampleDocument *doc, UndoOutcome outcome, bool soundChanged);
+// The undo guard of an edit of kind over length frames: records in the progress dialog, asks what
+// must be asked, puts the sound back in the progress dialog when the edit fails, and brings the
+// data window up to date after a failure.
+UndoGuard beginUndoableEdit(SampleDocument *doc, int kind, int32_t length);
 
 // The Edit menu's first item from the document's undo text and flags ("Can't &Undo" grayed when
-// it has none); the frame gets 0x1400 with the flags.
+// it has none); the frame gets FWM_UNDOCHANGED with the flags.
 void showUndoItem(SampleDocument *doc);
-
-inline constexpr const char *kCantUndoText = "Can't &Undo";
 
 } // namespace orvel::editor

@@ -377,7 +377,7 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
 DocumentWindow *openDocument(const OpenRequest &request) {
     EditorState &ed = editor();
     SampleDocument *previous = ed.activeDocument;
-    DocumentPtr doc = CreateDocument(false);
+    DocumentPtr doc = CreateDocument();
     if (!doc)
         return nullptr;
     ed.activeDocument = doc.get();
@@ -397,7 +397,7 @@ void openDroppedFiles(const QStringList &paths) {
     EditorState &ed = editor();
     for (const QString &path : paths) {
         SampleDocument *previous = ed.activeDocument;
-        DocumentPtr doc = CreateDocument(false);
+        DocumentPtr doc = CreateDocument();
         if (!doc)
             return; // the memory message is shown; the rest are not tried
         ed.activeDocument = doc.get();

@@ -78,6 +78,10 @@ QString typeName(int type) {
 void colourLikeDialogs(QWidget *w) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor(192, 192, 192));
+    // The style's grey for disabled text is nearly this light grey: disabled labels are drawn in
+    // the darker grey of dialogs of this colour, so that they stay readable.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }

@@ -74,6 +74,10 @@ void runTemporaryStorageDialog(QWidget *owner) {
         if (QWidget *w = chooser->findChild<QWidget *>(QString::fromLatin1(name)))
             w->hide();
     layout->addWidget(chooser);
+    // The chooser is a dialog of its own: Escape (or Enter) would close it alone and leave the
+    // outer dialog empty. Its answer is the outer dialog's.
+    QObject::connect(chooser, &QDialog::rejected, &dialog, &QDialog::reject);
+    QObject::connect(chooser, &QDialog::accepted, &dialog, &QDialog::accept);
 
     auto *form = new QFormLayout;
     auto *undoSize = new QLineEdit(QString::number(s.maxUndoKb), &dialog);

@@ -66,6 +66,20 @@ TEST_F(DisplayTest, ASoundShorterThanTheWindowStopsAtItsLastFrame) {
         ASSERT_TRUE(columnIsBackground(image, x, background)) << "column " << x << " is past the end";
 }
 
+// The square between the two scroll bars is painted, so nothing drawn there before stays.
+TEST_F(DisplayTest, TheCornerBetweenTheScrollBarsIsPainted) {
+    startEditor();
+    DataWindow *data = openSound(SoundShape{22050, 1, 16, 100}, 400, 200);
+    ASSERT_NE(data, nullptr);
+    QImage image(data->size(), QImage::Format_ARGB32);
+    const QRgb stale = qRgb(255, 0, 255);
+    image.fill(stale);
+    data->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QPoint corner(data->width() - 2, data->height() - 2);
+    ASSERT_GE(data->view().clientWidth, 1);
+    EXPECT_NE(image.pixel(corner), stale);
+}
+
 TEST_F(DisplayTest, ZoomOutAndZoomSelectionChooseTheirLevels) {
     startEditor();
     DataWindow *data = openSound(SoundShape{22050, 1, 16, 1000}, 500, 200);

@@ -7,8 +7,10 @@
 #include "temp_storage_dialog.h"
 #include "ui_hooks.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -322,6 +324,58 @@ TEST_F(DocumentTest, TemporaryStorageDialogShowsTheUndoSizeAndTakesTheChosenDire
     EXPECT_TRUE(nameHidden);
     EXPECT_EQ(readRawSetting("TmpDir"), (dir / "chosen").string());
     EXPECT_EQ(readRawSetting("MaxUndo"), "2048");
+}
+
+TEST_F(DocumentTest, WindowMenuListsNineWindowsWithTheActiveOneAndMoreWindowsForTheRest) {
+    startFrame();
+    for (int i = 0; i < 10; ++i)
+        newDocument();
+    QMdiSubWindow *active = frame->client()->activeSubWindow();
+    ASSERT_EQ(active, frame->client()->subWindowList(QMdiArea::CreationOrder).last());
+    emit frame->windowMenu()->aboutToShow();
+    QStringList numbered;
+    QAction *checked = nullptr, *more = nullptr;
+    for (QAction *a : frame->windowMenu()->actions()) {
+        if (a->data().toInt() >= CmdFirstMdiChild) {
+            numbered << a->text();
+            if (a->isChecked())
+                checked = a;
+        }
+        if (a->text() == QLatin1String("&More Windows..."))
+            more = a;
+    }
+    EXPECT_EQ(numbered.size(), 9);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->text(), QStringLiteral("&9 ") + active->windowTitle());
+    ASSERT_TRUE(more);
+    // The first item's command brings the first window up.
+    frame->routeCommand(CmdFirstMdiChild);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->client()->activeSubWindow(), frame->client()->subWindowList(QMdiArea::CreationOrder).first());
+}
+
+TEST_F(DocumentTest, EscapeInTheTemporaryStorageDialogCancelsTheWholeDialog) {
+    startFrame();
+    const std::string before = readRawSetting("TmpDir");
+    int tries = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("1546"))
+            return;
+        auto *chooser = dialog->findChild<QFileDialog *>();
+        if (tries++ == 0) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(chooser->focusWidget() ? chooser->focusWidget() : chooser, &escape);
+            return; // the dialog must now be gone; if it is not, the next tick closes it
+        }
+        answer.stop();
+        dialog->reject();
+    });
+    answer.start(0);
+    frame->routeCommand(CmdTempStorage);
+    EXPECT_EQ(tries, 1) << "the dialog stayed open after Escape";
+    EXPECT_EQ(readRawSetting("TmpDir"), before);
 }
 
 } // namespace

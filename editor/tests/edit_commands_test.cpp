@@ -80,6 +80,24 @@ TEST_F(EditTest, CutMovesTheSelectionToTheClipAndUndoPutsItBack) {
     EXPECT_FALSE(undoItem(frame.get())->isEnabled());
 }
 
+// After an edit's progress dialog and after a message box, keys go to the data window again.
+TEST_F(EditTest, TheDataWindowHasTheFocusAgainAfterAnEditAndAMessage) {
+    start();
+    DocumentWindow *w = soundDocument(2, ramp(1000, 2));
+    DataWindow *data = w->dataWindow();
+    frame->activateWindow();
+    data->setFocus();
+    ASSERT_TRUE(processUntil([&] { return QApplication::focusWidget() == data; }, 2000));
+    select(w->document(), 100, 199);
+    run(CmdDelete);
+    EXPECT_TRUE(processUntil([&] { return QApplication::focusWidget() == data; }, 2000)) << "after the edit";
+    {
+        MessageBoxAnswer ok(ORVEL_IDOK);
+        showCatalogueMessage(ORVEL_MSG_NO_CLIP_DATA, ORVEL_MB_ICONINFORMATION);
+    }
+    EXPECT_TRUE(processUntil([&] { return QApplication::focusWidget() == data; }, 2000)) << "after the message";
+}
+
 TEST_F(EditTest, PasteIntoANewDocumentTakesTheClipsRateAndUndoEmptiesItAgain) {
     start();
     const Words clipWords = ramp(500, 1, 7);
@@ -94,7 +112,8 @@ TEST_F(EditTest, PasteIntoANewDocumentTakesTheClipsRateAndUndoEmptiesItAgain) {
     EXPECT_EQ(doc->rate, 8000u);
     EXPECT_EQ(doc->contentState, 2);
     EXPECT_EQ(doc->modified, 1);
-    EXPECT_TRUE(findMenuItem(frame->documentMenu(), CmdSave)->isEnabled());
+    // Enabled by the change once saving is built.
+    EXPECT_EQ(findMenuItem(frame->documentMenu(), CmdSave)->isEnabled(), findCommand(CmdSave)->built);
     EXPECT_EQ(undoItem(frame.get())->text(), "&Undo Paste\tCtrl+Z");
 
     run(CmdUndo);

@@ -9,8 +9,11 @@
 #include "ui_hooks.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QTimer>
 #include <QDir>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -216,15 +219,87 @@ TEST_F(FrameTest, CommandsNotBuiltYetAreClaimedAndShowNothing) {
 TEST_F(FrameTest, DocumentCommandsAreIgnoredWithoutADocument) {
     startFrame();
     int calls = 0;
-    frame->setCommandHandler(CmdCut, [&](int) { ++calls; });
+    frame->setCommandHandler(CmdPaste, [&](int) { ++calls; });
     frame->setCommandHandler(CmdOpen, [&](int) { ++calls; });
-    EXPECT_TRUE(frame->routeCommand(CmdCut));
+    EXPECT_TRUE(frame->routeCommand(CmdPaste));
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(frame->routeCommand(CmdOpen));
     EXPECT_EQ(calls, 1);
     newDocument();
-    frame->routeCommand(CmdCut);
+    frame->routeCommand(CmdPaste);
     EXPECT_EQ(calls, 2);
+    // A command that needs a selection is claimed and ignored without one.
+    frame->setCommandHandler(CmdCut, [&](int) { ++calls; });
+    EXPECT_TRUE(frame->routeCommand(CmdCut));
+    EXPECT_EQ(calls, 2);
+}
+
+// Items whose behaviour comes later are grayed wherever they appear, whatever enables their
+// neighbours, and no key reaches them; every other item of the table is not grayed by it.
+TEST_F(FrameTest, CommandsWithoutBehaviourYetAreGrayed) {
+    startFrame();
+    newDocument();
+    std::ofstream(editor().clipboardFile.toStdString()) << std::string(1510 + 8, '\0');
+    markModified(editor().activeDocumentWindow);
+    frame->documentActivated(editor().activeDocumentWindow);
+    frame->updateEditMenu();
+    int notBuilt = 0;
+    for (const CommandInfo &c : commandTable()) {
+        if (c.built)
+            continue;
+        ++notBuilt;
+        for (QMenuBar *bar : {frame->plainMenu(), frame->documentMenu()})
+            if (QAction *item = findMenuItem(bar, c.id))
+                EXPECT_FALSE(item->isEnabled()) << c.id;
+    }
+    EXPECT_GT(notBuilt, 0);
+    EXPECT_TRUE(findMenuItem(frame->documentMenu(), CmdPaste)->isEnabled());
+}
+
+// No two actions of the frame, its menus or a document window share a key: Qt would run
+// neither and report an ambiguous shortcut.
+TEST_F(FrameTest, NoKeyIsSharedByTwoActions) {
+    startFrame();
+    newDocument();
+    std::map<QString, QString> owner;
+    auto visit = [&](QAction *a, const QString &who) {
+        for (const QKeySequence &k : a->shortcuts()) {
+            const QString key = k.toString(QKeySequence::PortableText);
+            auto [it, fresh] = owner.emplace(key, who);
+            EXPECT_TRUE(fresh) << key.toStdString() << " is both " << it->second.toStdString() << " and "
+                               << who.toStdString();
+        }
+    };
+    for (QAction *a : frame->findChildren<QAction *>())
+        visit(a, a->objectName().isEmpty() ? a->text() : a->objectName());
+    for (QMdiSubWindow *sub : frame->client()->subWindowList())
+        for (QAction *a : sub->findChildren<QAction *>())
+            visit(a, QStringLiteral("document window: ") + a->text());
+}
+
+// Files handed over by later starts while a message box is up wait for it, then open one by one.
+TEST_F(FrameTest, HandedOverFilesWaitForTheModalDialogThenOpenInTurn) {
+    startFrame();
+    QStringList opened;
+    bool openedUnderModal = false;
+    editor().openFile = [&](const QString &path) {
+        openedUnderModal |= QApplication::activeModalWidget() != nullptr;
+        opened << path;
+        return true;
+    };
+    QDialog box(frame.get());
+    QTimer::singleShot(0, [&] {
+        for (const char *path : {"/a.wav", "/b.wav"}) {
+            writeSetting("AssocFile", path);
+            sendMessage(frame.get(), FWM_OPENASSOCFILE);
+        }
+        QTimer::singleShot(300, &box, &QDialog::accept);
+    });
+    box.exec();
+    EXPECT_TRUE(processUntil([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened, QStringList({"/a.wav", "/b.wav"}));
+    EXPECT_FALSE(openedUnderModal);
+    editor().openFile = nullptr;
 }
 
 TEST_F(FrameTest, EffectsHostComesAfterTheEditorsOwnHandlers) {
@@ -261,12 +336,13 @@ TEST_F(FrameTest, EditMenuOffersClipboardItemsOnlyWithAClip) {
     frame->updateEditMenu();
     for (int id : {110, 111, 118, 117, 131, 130, 116, 148})
         EXPECT_FALSE(findMenuItem(frame->documentMenu(), id)->isEnabled()) << id;
-    EXPECT_TRUE(findMenuItem(frame->documentMenu(), CmdDetails)->isEnabled()); // a new sound is a WAVE
+    // A new sound is a WAVE: Details is offered once it is built.
+    EXPECT_EQ(findMenuItem(frame->documentMenu(), CmdDetails)->isEnabled(), findCommand(CmdDetails)->built);
 
     std::ofstream(editor().clipboardFile.toStdString()) << std::string(1510 + 8, '\0');
     frame->updateEditMenu();
     for (int id : {110, 111, 118, 117, 131, 130, 116, 148})
-        EXPECT_TRUE(findMenuItem(frame->documentMenu(), id)->isEnabled()) << id;
+        EXPECT_EQ(findMenuItem(frame->documentMenu(), id)->isEnabled(), findCommand(id)->built) << id;
     editor().activeDocument->fileType = 3;
     frame->updateEditMenu();
     EXPECT_FALSE(findMenuItem(frame->documentMenu(), CmdDetails)->isEnabled());

@@ -11,6 +11,7 @@
 #include "smpconv.h"
 #include "test_images.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -20,8 +21,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QUrl>
+
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -318,6 +323,38 @@ TEST_F(OpenTest, DroppedFilesAndTheStartFileOpenLikeOpen) {
     postMessage(frame.get(), FWM_OPENASSOCFILE);
     EXPECT_TRUE(processUntil([&] { return documentCount() == 3; }));
     EXPECT_EQ(editor().activeDocumentWindow->windowTitle(), QStringLiteral("start.wav"));
+}
+
+// For 8-bit data the byte order and the odd offset are disabled, and still drawn readable.
+TEST_F(OpenTest, DisabledRawFileTypeControlsKeepReadableLabels) {
+    startEditor();
+    std::map<QString, int> darkest; // per control: background lightness minus its darkest pixel
+    ModalAction look(QStringLiteral("DLGRAWFILETYPE"), [&](QWidget *d) {
+        for (const char *id : {"411", "412", "349"}) {
+            auto *control = d->findChild<QAbstractButton *>(QString::fromLatin1(id));
+            ASSERT_FALSE(control->isEnabled()) << id;
+            // The label alone, without the indicator the style outlines in any state.
+            QStyleOptionButton option;
+            option.initFrom(control);
+            option.text = control->text();
+            const bool radio = qobject_cast<QRadioButton *>(control) != nullptr;
+            const QRect label = control->style()->subElementRect(
+                radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, control);
+            const QImage image = control->grab().toImage().copy(label);
+            int lowest = 255;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    lowest = std::min(lowest, QColor(image.pixel(x, y)).lightness());
+            darkest[QString::fromLatin1(id)] = control->palette().color(QPalette::Window).lightness() - lowest;
+        }
+        qobject_cast<QDialog *>(d)->reject();
+    });
+    RawFileChoice choice;
+    choice.bits = 8;
+    runRawFileTypeDialog(frame.get(), choice);
+    ASSERT_EQ(darkest.size(), 3u);
+    for (const auto &[id, contrast] : darkest)
+        EXPECT_GE(contrast, 60) << id.toStdString();
 }
 
 TEST_F(OpenTest, OpenDialogTypeListAndAllTypesDetection) {
