@@ -93,69 +93,39 @@ std::map<const void *, int> &dataFormats() {
     return formats;
 }
 
-using Reader = int16_t (*)(int, SAMPLEFILEINFO *);
-Reader readerOf(int type) {
-    switch (type) {
-    case SMP_TYPE_QSR: return QSREADQSRINFO;
-    case SMP_TYPE_NEXT: return QSREADNEXTINFO;
-    case SMP_TYPE_SOUNDER: return QSREADSOUNDERINFO;
-    case SMP_TYPE_SNDTOOL: return QSREADSNDTOOLINFO;
-    case SMP_TYPE_VOC: return QSREADVOCINFO;
-    case SMP_TYPE_SVX: return QSREADSVXINFO;
-    case SMP_TYPE_MAC: return QSREADMACINFO;
-    case SMP_TYPE_V8: return QSREADV8INFO;
-    case SMP_TYPE_VOX: return QSREADVOXINFO;
-    case SMP_TYPE_SMPVISION: return QSREADSMPVISIONINFO;
-    case SMP_TYPE_ADLIB: return QSREADADLIBSMPINFO;
-    case SMP_TYPE_ATARI: return QSREADATARIDIGINFO;
-    case SMP_TYPE_ORVEL: return QSREADORVELINFO;
-    case SMP_TYPE_AIFF: return QSREADAIFFINFO;
-    default: return nullptr;
-    }
-}
-
 // Reads the header of the chosen type into source; false after the failure's message (or No to
 // the ADPCM question).
 bool readHeader(int type, int fd, SAMPLEFILEINFO &source, const RawFileChoice &raw, const SampleDocument *doc) {
-    int16_t r;
-    switch (type) {
-    case SMP_TYPE_RAW:
+    SMPTYPEINFO row{};
+    if (type < 0 || type > 0xFFFF || QSGETSAMPLETYPEINFO(static_cast<uint16_t>(type), &row) != SMPCONV_OK ||
+        !(row.wFlags & SMPTYPE_HAS_READER)) {
+        showText(QStringLiteral("Internal Error -- Illegal File Type."));
+        return false;
+    }
+    const auto code = static_cast<uint16_t>(type);
+    // Headerless types are described by the caller before their reader runs.
+    if (type == SMP_TYPE_RAW) {
         source.dwSampleRate = raw.rate;
         source.wBitsPerSample = static_cast<uint16_t>(raw.bits);
         source.wChannels = static_cast<uint16_t>(raw.channels);
         source.wDataFormat = static_cast<uint16_t>(rawDataFormat(raw));
         source.wFileType = SMP_TYPE_RAW;
-        r = QSREADRAWINFO(fd, &source);
-        break;
-    case SMP_TYPE_SOUNDER:
-        // Sounder files have no signature: SoundTool's reader first, then Sounder's.
-        r = QSREADSNDTOOLINFO(fd, &source);
-        if (r < 0) {
-            source = SAMPLEFILEINFO{};
-            r = QSREADSOUNDERINFO(fd, &source);
-        }
-        break;
-    case SMP_TYPE_WAVE:
-        r = QSREADWAVEINFO(fd, &source, 0, 0);
-        if (r == SMPCONV_ERR_NO_FACT) {
-            if (showCatalogueMessage(5073, ORVEL_MB_YESNO | ORVEL_MB_ICONQUESTION) != ORVEL_IDYES)
-                return false;
-            r = QSREADWAVEINFO(fd, &source, 0, SMPCONV_ADPCM_NO_FACT);
-        }
-        break;
-    case SMP_TYPE_VOX:
+    } else if (type == SMP_TYPE_VOX) {
         source.dwSampleRate = doc->rate;
         source.wBitsPerSample = 16;
         source.wChannels = 1;
-        r = QSREADVOXINFO(fd, &source);
-        break;
-    default:
-        if (Reader reader = readerOf(type)) {
-            r = reader(fd, &source);
-            break;
-        }
-        showText(QStringLiteral("Internal Error -- Illegal File Type."));
-        return false;
+    }
+    // Sounder files have no signature: the list entry covers both, SoundTool's reader first.
+    const uint16_t first = type == SMP_TYPE_SOUNDER ? uint16_t{SMP_TYPE_SNDTOOL} : code;
+    int16_t r = QSREADSAMPLEINFO(first, fd, &source, 0);
+    if (r < 0 && first != code) {
+        source = SAMPLEFILEINFO{};
+        r = QSREADSAMPLEINFO(code, fd, &source, 0);
+    }
+    if (r == SMPCONV_ERR_NO_FACT) {
+        if (showCatalogueMessage(5073, ORVEL_MB_YESNO | ORVEL_MB_ICONQUESTION) != ORVEL_IDYES)
+            return false;
+        r = QSREADSAMPLEINFO(code, fd, &source, SMPCONV_ADPCM_NO_FACT);
     }
     if (r < 0) {
         showText(QStringLiteral("This file is not of the specified type, or contains an error.\n%1").arg(conversionText(-r)));
