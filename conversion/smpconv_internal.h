@@ -50,11 +50,11 @@ uint16_t defaultDataFormat(uint16_t type, uint16_t bitsPerSample);
 // The destination checks in their fixed order: 0, or the code of the first that fails.
 int16_t checkDestination(const SAMPLEFILEINFO &dest);
 
-// The mu-law pre-scan's result for the 8-bit decoder: the smallest value found (table value +
+// The mu-law pre-scan's result (kept per thread) for the 8-bit decoder: the smallest value found (table value +
 // 0x8000) and the divisor that spreads the file's range over 0..255.
 void setMulawScaling(int32_t minimum, int32_t divisor);
 
-// VOC block reader (formats/voc.cpp): reset by the engine before the data loop; delivers up to
+// VOC block reader (formats/voc.cpp), one per thread: reset by the engine before the data loop; delivers up to
 // count bytes of 8-bit unsigned samples, unpacking packed blocks. Returns the bytes delivered.
 void vocResetBlockReader(int fd);
 int32_t vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer);

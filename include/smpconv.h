@@ -8,6 +8,12 @@
  *
  * Every function returns 0 (or a positive count) on success and a negative SMPCONV_ERR_* code on
  * failure; QSGETSMPCNVSTRING(-code) gives its text.
+ *
+ * Threads: conversions on different threads are independent. The state that one call leaves for
+ * the calls that follow is kept per thread: the Microsoft ADPCM formats of QSREADWAVEINFO and
+ * QSWRITEWAVEINFO, the Yamaha state reset by the Ad Lib reader and writer, the Dialogic state,
+ * the mu-law scaling and the VOC block position set up by a conversion. A caller driving the
+ * header and block exports itself runs them on one thread.
  */
 #ifndef ORVEL_SMPCONV_H
 #define ORVEL_SMPCONV_H

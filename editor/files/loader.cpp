@@ -19,9 +19,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
+#include <QVariant>
 
 #include <algorithm>
-#include <map>
 
 namespace orvel::editor {
 
@@ -47,11 +47,25 @@ struct LoadJob {
     bool cancelled = false;
 };
 
-// The conversion library's progress callback carries no pointer of ours: one load at a time.
-LoadJob *g_job = nullptr;
+// The conversion library's progress callback carries no pointer of ours, and the conversion runs
+// on the thread that started it: the job in progress is the thread's, set for the run of one load
+// and put back afterwards, so a load begun from inside another's progress dialog finds its own.
+class CurrentJob {
+public:
+    explicit CurrentJob(LoadJob *job) : previous_(current_) { current_ = job; }
+    ~CurrentJob() { current_ = previous_; }
+    CurrentJob(const CurrentJob &) = delete;
+    CurrentJob &operator=(const CurrentJob &) = delete;
+    static LoadJob *get() { return current_; }
+
+private:
+    LoadJob *previous_;
+    static thread_local LoadJob *current_;
+};
+thread_local LoadJob *CurrentJob::current_ = nullptr;
 
 int16_t CONVERTCALLBACKPROC(int16_t code, int32_t value) {
-    LoadJob *job = g_job;
+    LoadJob *job = CurrentJob::get();
     if (!job)
         return 1;
     if (code == 0) {
@@ -87,11 +101,9 @@ void LOADPROC(void *param) {
 
 int16_t showText(const QString &text) { return showMessageText(text, ORVEL_MB_ICONSTOP); }
 
-// The data format each loaded document had in its file.
-std::map<const void *, int> &dataFormats() {
-    static std::map<const void *, int> formats;
-    return formats;
-}
+// The data format a loaded document had in its file, kept on its data window, which lives exactly
+// as long as the document.
+constexpr const char *kDataFormatProperty = "orvelDataFormat";
 
 // Reads the header of the chosen type into source; false after the failure's message (or No to
 // the ADPCM question).
@@ -164,9 +176,10 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     job.destFd = work.get();
     job.dest = &dest;
     job.flags = flags;
-    g_job = &job;
-    PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
-    g_job = nullptr;
+    {
+        CurrentJob current(&job);
+        PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
+    }
 
     switch (job.result) {
     case SMPCONV_OK: break;
@@ -243,9 +256,10 @@ int rawDataFormat(const RawFileChoice &c) {
     return c.bigEndian ? SMP_FMT_16BIT_UNSIGNED_BE : SMP_FMT_16BIT_UNSIGNED;
 }
 
-int documentDataFormat(const void *document) {
-    auto it = dataFormats().find(document);
-    return it == dataFormats().end() ? -1 : it->second;
+int documentDataFormat(const SampleDocument *document) {
+    QWidget *window = document ? orvel::widgetFromHandle(document->dataWindow) : nullptr;
+    const QVariant format = window ? window->property(kDataFormatProperty) : QVariant();
+    return format.isValid() ? format.toInt() : -1;
 }
 
 static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request) {
@@ -334,8 +348,7 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
     DocumentWindow *window = CreateDocumentWindow(std::move(doc));
     if (!window)
         return nullptr;
-    dataFormats()[record] = format;
-    QObject::connect(window->dataWindow(), &QObject::destroyed, [record] { dataFormats().erase(record); });
+    window->dataWindow()->setProperty(kDataFormatProperty, format);
     if (request.internal)
         SetSampleTitle(window);
     else
