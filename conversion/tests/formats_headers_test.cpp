@@ -18,6 +18,8 @@ struct RoundTrip {
     SAMPLEFILEINFO written;
     uint32_t readRate; // the rate the header can state
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const RoundTrip &c, std::ostream *os) { *os << c.name; }
 
 class HeaderRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 

@@ -25,6 +25,8 @@ struct WalkCase {
     uint16_t format;
     uint32_t length;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const WalkCase &c, std::ostream *os) { *os << c.name; }
 
 class VocWalk : public ::testing::TestWithParam<WalkCase> {};
 

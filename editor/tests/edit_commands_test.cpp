@@ -130,6 +130,7 @@ struct ReplicateCase {
     bool shift;
     int64_t written;
 };
+void PrintTo(const ReplicateCase &c, std::ostream *os) { *os << (c.shift ? "ShiftHeld" : "Plain"); }
 
 class ReplicateTest : public EditFixture, public ::testing::WithParamInterface<ReplicateCase> {};
 
