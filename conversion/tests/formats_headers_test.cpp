@@ -51,6 +51,25 @@ TEST_P(HeaderRoundTrip, ReadsBackWhatWasWritten) {
     EXPECT_EQ(r.position, dataAt);
 }
 
+// A rate of 0, or one whose bytes per second no 32-bit field holds, would make a header other
+// programs reject: every writer refuses it.
+TEST_P(HeaderRoundTrip, RefusesARateItCannotStateHonestly) {
+    for (uint32_t rate : {0u, 0xFFFFFFFFu}) {
+        SAMPLEFILEINFO r = GetParam().written;
+        r.dwSampleRate = rate;
+        EXPECT_EQ(writeHeader(GetParam().writer, r).first, SMPCONV_ERR_RATE) << rate;
+    }
+}
+
+TEST(WaveWriter, RefusesARateItCannotStateHonestly) {
+    for (uint16_t format : {SMP_FMT_16BIT_SIGNED, SMP_FMT_MS_ADPCM})
+        for (uint32_t rate : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+            SAMPLEFILEINFO r = record(SMP_TYPE_WAVE, rate, 2, 16, format, 400);
+            EXPECT_EQ(writeHeader(QSWRITEWAVEINFO, r).first, SMPCONV_ERR_RATE) << rate << " format " << format;
+        }
+    EXPECT_EQ(writeHeader(QSWRITEWAVEINFO, record(SMP_TYPE_WAVE, 192000, 2, 16, SMP_FMT_16BIT_SIGNED, 400)).first, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Types, HeaderRoundTrip,
     ::testing::Values(
