@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 
 namespace orvel::editor {
@@ -101,6 +103,22 @@ void LOADPROC(void *param) {
 
 int16_t showText(const QString &text) { return showMessageText(text, ORVEL_MB_ICONSTOP); }
 
+// What a load that meets a full temporary folder says, when it runs out or when it is seen first.
+const char *const kTempFolderFull = "There is not enough room to create a new file.\nMake sure your temporary directory isn't full.";
+
+// A file may expand many times over (silence blocks): a load whose working data would not fit the
+// temporary folder's free space is refused before it fills the disk.
+bool workingDataFits(const SampleDocument *doc, const SAMPLEFILEINFO &source, const SAMPLEFILEINFO &dest) {
+    uint64_t needed = 0;
+    if (QSCHECKCONVERSION(&source, &dest, &needed) != SMPCONV_OK)
+        return true; // the conversion itself says what is wrong
+    const QByteArray folder = QFile::encodeName(QFileInfo(QString::fromLocal8Bit(doc->dataFileName)).absolutePath());
+    struct statvfs disk {};
+    if (::statvfs(folder.constData(), &disk) != 0)
+        return true;
+    return needed <= uint64_t{disk.f_bavail} * disk.f_frsize;
+}
+
 // The data format a loaded document had in its file, kept on its data window, which lives exactly
 // as long as the document.
 constexpr const char *kDataFormatProperty = "orvelDataFormat";
@@ -159,6 +177,10 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     dest.lpfnProgress = CONVERTCALLBACKPROC;
     source.lpfnProgress = CONVERTCALLBACKPROC;
     doc->bitsPerSample = source.wBitsPerSample;
+    if (!workingDataFits(doc, source, dest)) {
+        showText(QString::fromLatin1(kTempFolderFull));
+        return false;
+    }
 
     FileHandle work = FileHandle::open(doc->dataFileName, OpenMode::ReadWrite);
     if (!work) {
@@ -186,7 +208,7 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     case 1:                  // Cancel came before the operation started
     case SMPCONV_ERR_CANCEL: return false;
     case SMPCONV_ERR_WRITE:
-        showText(QStringLiteral("There is not enough room to create a new file.\nMake sure your temporary directory isn't full."));
+        showText(QString::fromLatin1(kTempFolderFull));
         return false;
     default:
         showText(conversionText(-job.result));
