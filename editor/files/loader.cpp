@@ -1,7 +1,7 @@
 #include "loader.h"
 
 #include "commands.h"
-#include "document.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "file_io.h"
 #include "frame_window.h"

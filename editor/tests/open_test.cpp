@@ -3,9 +3,9 @@
 #include "sound_files.h"
 
 #include "commands.h"
-#include "dialog_builder.h"
+#include "platform/gui/dialog_builder.h"
 #include "format_images.h"
-#include "menu_helpers.h"
+#include "platform/gui/menu_helpers.h"
 #include "open_dialog.h"
 #include "orvellib.h"
 #include "smpconv.h"
