@@ -156,14 +156,8 @@ QString clipFilePath() {
 }
 
 bool readClipHeader(SampleDocument &hdr) {
-    QFile file(clipFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (ORVELREADCLIPFILE(QFile::encodeName(clipFilePath()).constData(), &hdr, nullptr, nullptr) != 0)
         return false;
-    QByteArray image = file.read(ORVEL_CLIP_HEADER_SIZE);
-    if (image.size() != ORVEL_CLIP_HEADER_SIZE)
-        return false;
-    hdr = SampleDocument{};
-    orvelClipHeaderRead(reinterpret_cast<const uint8_t *>(image.constData()), &hdr);
     return hdr.channels == 1 || hdr.channels == 2;
 }
 
@@ -349,10 +343,8 @@ void watchPlatformClipboard(QObject *context) {
         owned = false;
         announced = nullptr;
         FileIdentity now;
-        if (identityOf(clipFilePath(), now) && now == ownClip) {
-            QFile file(clipFilePath());
-            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        }
+        if (identityOf(clipFilePath(), now) && now == ownClip)
+            ORVELEMPTYCLIPFILE(QFile::encodeName(clipFilePath()).constData());
     });
 }
 

@@ -1,4 +1,5 @@
 #include "document.h"
+#include "recovery.h"
 
 #include "commands.h"
 #include "editor_state.h"
@@ -88,10 +89,9 @@ DocumentPtr CreateDocument(bool show) {
 void DestroyDocument(SampleDocument *doc) {
     if (!doc)
         return;
-    if (doc->dataFileName[0])
-        ::unlink(doc->dataFileName);
-    if (doc->undoFileName[0])
-        ::unlink(doc->undoFileName);
+    // An editor ended without anyone to ask keeps unsaved sounds for the next start's offer.
+    if (!(keepUnsavedSounds() && doc->modified && doc->contentState != 0))
+        ORVELDELETEWORKFILES(doc);
     delete[] doc->cacheBuffer;
     delete doc;
 }

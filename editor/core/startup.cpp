@@ -5,6 +5,7 @@
 #include "frame_window.h"
 #include "module_loader.h"
 #include "orvellib.h"
+#include "recovery.h"
 #include "settings.h"
 #include "single_instance.h"
 
@@ -83,9 +84,9 @@ bool startEditor(EditorSession &session, const QString &file, const QStringList 
 
     ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
     ed.clipboardFile = clipboardFilePath(ed.settings);
-    QFile clip(ed.clipboardFile);
-    clip.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    clip.close();
+    ORVELEMPTYCLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
+    endOnTerminationSignals(session.frame.get());
+    offerLeftoverSounds();
 
     if (!file.isEmpty()) {
         writeSetting("AssocFile", QFileInfo(file).absoluteFilePath().toStdString());
