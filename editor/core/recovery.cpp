@@ -1,6 +1,7 @@
 #include "recovery.h"
 
-#include "document.h"
+#include "document_record.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "orvellib.h"
 

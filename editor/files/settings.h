@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "numfmt.h"
+#include "numfmt/numfmt.h"
 
 namespace orvel::editor {
 

@@ -1,6 +1,6 @@
 #include "settings.h"
 
-#include "profile.h"
+#include "platform/profile.h"
 
 #include <gtest/gtest.h>
 
