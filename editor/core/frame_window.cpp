@@ -98,8 +98,8 @@ int statusCommand(int format) {
 }
 
 bool clipboardHasData() {
-    QFile file(editor().clipboardFile);
-    if (file.open(QIODevice::ReadOnly) && file.read(ORVEL_CLIP_HEADER_SIZE).size() == ORVEL_CLIP_HEADER_SIZE)
+    SampleDocument header{};
+    if (ORVELREADCLIPFILE(QFile::encodeName(editor().clipboardFile).constData(), &header, nullptr, nullptr) == 0)
         return true;
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     if (!mime)
@@ -641,7 +641,7 @@ void FrameWindow::endSession() {
     EditorState &ed = editor();
     broadcastEffectEvent(EventExit);
     if (!ed.clipboardFile.isEmpty() && CHECKONLYORVEL(orvel::windowHandle(this), kFrameClass) == 1)
-        QFile::remove(ed.clipboardFile);
+        ORVELDELETECLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
     writeRecentFiles(ed.settings.recentFiles);
 }
 

@@ -7,6 +7,7 @@
 #include "loader.h"
 #include "platform/gui/module_loader.h"
 #include "orvellib.h"
+#include "recovery.h"
 #include "settings.h"
 #include "single_instance.h"
 #include "view_commands.h"
@@ -93,9 +94,9 @@ bool startEditor(EditorSession &session, const QString &file, const QStringList 
 
     ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
     ed.clipboardFile = clipboardFilePath(ed.settings);
-    QFile clip(ed.clipboardFile);
-    clip.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    clip.close();
+    ORVELEMPTYCLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
+    endOnTerminationSignals(session.frame.get());
+    offerLeftoverSounds();
 
     if (!file.isEmpty()) {
         writeSetting("AssocFile", QFileInfo(file).absoluteFilePath().toStdString());

@@ -58,7 +58,8 @@ int16_t recordJournal(SampleDocument *doc, int kind, int32_t length, ProgressCal
         const int64_t over = std::max<int64_t>(0, p + length - static_cast<int64_t>(doc->frames));
         if (length - over > 0 && (r = addEntry(doc, ORVEL_UNDO_OVERWRITTEN, p * ch, (length - over) * ch, callback)) != 0)
             return r;
-        if (over > 0)
+        // The envelope stops at the sound's end: frames it never adds get no entry.
+        if (over > 0 && kind != EditEnvelope)
             r = addEntry(doc, ORVEL_UNDO_ADDED, doc->frames, over, nullptr);
         return r;
     }

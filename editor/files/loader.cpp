@@ -40,6 +40,7 @@ struct LoadJob {
     int sourceFd = -1;
     SAMPLEFILEINFO *source = nullptr;
     int destFd = -1;
+    long long destSize = -1; // the data file's size after the conversion
     SAMPLEFILEINFO *dest = nullptr;
     uint16_t flags = 0;
     int16_t result = 1;   // 1: the operation never ran
@@ -182,11 +183,6 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
         return false;
     }
 
-    FileHandle work = FileHandle::open(doc->dataFileName, OpenMode::ReadWrite);
-    if (!work) {
-        showCatalogueMessage(ORVEL_MSG_TEMP_OPEN, ORVEL_MB_ICONSTOP);
-        return false;
-    }
     LoadJob job;
     job.record.title = "File Load";
     job.record.line1 = "Loading File...";
@@ -195,12 +191,22 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     job.record.param = &job;
     job.sourceFd = fd;
     job.source = &source;
-    job.destFd = work.get();
     job.dest = &dest;
     job.flags = flags;
-    {
-        CurrentJob current(&job);
-        PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
+    // The store lends its data file for the conversion: working files are opened by it alone.
+    const int16_t opened = ORVELWITHDATAFILE(doc, 1, [](int work, void *param) -> int16_t {
+        auto *job = static_cast<LoadJob *>(param);
+        job->destFd = work;
+        {
+            CurrentJob current(job);
+            PROGRESSINIT(orvel::windowHandle(frameWidget()), &job->record);
+        }
+        job->destSize = fileSize(work);
+        return 0;
+    }, &job);
+    if (opened != 0) {
+        showCatalogueMessage(ORVEL_MSG_TEMP_OPEN, ORVEL_MB_ICONSTOP);
+        return false;
     }
 
     switch (job.result) {
@@ -215,8 +221,7 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
         return false;
     }
 
-    const long long size = fileSize(work.get());
-    const uint32_t bytes = static_cast<uint32_t>(std::min<long long>(dest.dwDataLength, std::max(size, 0LL)));
+    const uint32_t bytes = static_cast<uint32_t>(std::min<long long>(dest.dwDataLength, std::max(job.destSize, 0LL)));
     doc->channels = source.wChannels == 2 ? 2 : 1;
     doc->fileType = source.wFileType;
     doc->rate = std::clamp<uint32_t>(source.dwSampleRate, kMinRate, kMaxRate);
@@ -367,6 +372,7 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
         record->modified = 1;
         record->fileType = SMP_TYPE_WAVE;
     }
+    ORVELNOTEDOCUMENT(record); // what a recovery after a crash needs to know of the sound
     DocumentWindow *window = CreateDocumentWindow(std::move(doc));
     if (!window)
         return nullptr;
