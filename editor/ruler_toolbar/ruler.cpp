@@ -61,8 +61,9 @@ void Ruler::paintEvent(QPaintEvent *) {
     p.setPen(kShadow);
     p.drawLine(w - 1, 0, w - 1, h - 2);
 
+    // Small enough that the labels stay clear of the minor ticks below them.
     QFont small = font();
-    small.setPixelSize(9);
+    small.setPixelSize(8);
     p.setFont(small);
     const QStringList texts = labels();
     const int minorStep = kMajorSpacing / kMinorDivisions;
@@ -80,7 +81,7 @@ void Ruler::paintEvent(QPaintEvent *) {
         }
         if (i < texts.size()) {
             p.setPen(Qt::black);
-            p.drawText(QRect(x + 3, 1, kMajorSpacing - 4, h - 17), Qt::AlignLeft | Qt::AlignTop, texts[i]);
+            p.drawText(QRect(x + 3, 0, kMajorSpacing - 4, h - 17), Qt::AlignLeft | Qt::AlignTop, texts[i]);
         }
     }
 }

@@ -56,7 +56,10 @@ ToolPanel::ToolPanel(QWidget *parent, QWidget *notify) : QWidget(parent), notify
     setObjectName(QString::fromLatin1(kToolPanelClass));
     setProperty("windowClass", QString::fromLatin1(kToolPanelClass));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(false);
+    // The fields are sized for the small interface font ("44100 Hz" in 60 pixels).
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
 }
 
 const PanelItem *ToolPanel::item(int id) const {
