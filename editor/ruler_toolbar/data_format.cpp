@@ -1,18 +1,19 @@
 #include "data_format.h"
 
 #include "commands.h"
-#include "document.h"
+#include "data_window.h"
+#include "document_window.h"
 #include "edit_dialogs.h"
 #include "editor_state.h"
 #include "frame_window.h"
 #include "help_topic.h"
 #include "instruments.h"
 #include "menu_helpers.h"
-#include "numfmt.h"
+#include "numfmt/numfmt.h"
 #include "orvellib.h"
 #include "progress_run.h"
 #include "settings.h"
-#include "undo_front.h"
+#include "undo_commands.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,8 @@
 
 #include "commands.h"
 #include "data_format.h"
-#include "document.h"
+#include "data_window.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "panel_images.h"
 #include "position_format.h"

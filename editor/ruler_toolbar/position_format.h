@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "numfmt.h"
+#include "numfmt/numfmt.h"
 
 struct SampleDocument;
 

@@ -1,6 +1,7 @@
 #include "ruler.h"
 
-#include "document.h"
+#include "data_window.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "position_format.h"
 
