@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "data_format.h"
 #include "edit_commands.h"
 #include "editor_state.h"
 #include "effect_events.h"
@@ -10,6 +11,7 @@
 #include "recovery.h"
 #include "settings.h"
 #include "single_instance.h"
+#include "status_commands.h"
 #include "view_commands.h"
 
 #include <QApplication>
@@ -53,6 +55,8 @@ void installCommands(FrameWindow *frame) {
     installFileCommands(frame);
     installViewCommands(frame);
     installEditCommands(frame);
+    installStatusCommands(frame);
+    installDataFormatCommands(frame);
 }
 
 bool startEditor(EditorSession &session, const QString &file, const QStringList &controlLibraries) {
