@@ -1,11 +1,14 @@
 #include "progman.h"
 
+#include "file_io.h"
 #include "help_file.h"
+#include "replace_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -53,28 +56,16 @@ std::string entryString(const std::string &text) {
     return out;
 }
 
-// Writes the file under a temporary name beside it and renames it into place.
+// Entries are replaced through a temporary beside them, never rewritten in place.
 bool writeWhole(const fs::path &path, const std::string &text, std::string &error) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    const fs::path tmp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            error = "cannot write " + path.string();
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        error = "cannot write " + path.string() + ": " + ec.message();
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    auto file = ReplacementFile::begin(path.string());
+    if (file.valid() && fileWrite(file.fd(), text.data(), text.size()) == static_cast<long>(text.size()) &&
+        file.commit())
+        return true;
+    error = "cannot write " + path.string() + ": " + std::strerror(file.error() ? file.error() : EIO);
+    return false;
 }
 
 bool startsWithProgram(const std::string &commandLine, const char *program, std::string &rest) {
