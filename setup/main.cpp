@@ -1,6 +1,7 @@
 // setup: installs Orvel 2.0 from the folder it lies in.
 #include "installer.h"
 #include "module_loader.h"
+#include "profile.h"
 
 #include <QApplication>
 #include <QLocalServer>
@@ -10,8 +11,11 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvel-setup"));
 
-    // A second copy brings the first one's window forward and ends.
-    const QString name = QStringLiteral("orvel-setup-") + qEnvironmentVariable("USER", QStringLiteral("user"));
+    // A second copy brings the first one's window forward and ends. The name follows the user and
+    // the settings folder, so an installation into another settings folder is another copy.
+    const QString name = QStringLiteral("orvel-setup-%1-%2")
+                             .arg(qEnvironmentVariable("USER", QStringLiteral("user")))
+                             .arg(qHash(QString::fromStdString(orvel::windowsDirectory())), 0, 16);
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(1000)) {

@@ -208,6 +208,8 @@ TEST(TargetDirectory, TypedPathsBecomeAbsoluteAndBadOnesAreRefused) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Listing the tests needs no display either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The installer's picture and progress bar come from its control library, loaded as it does.
     auto controls = orvel::loadModule(QStringLiteral("SETUPCTL.DLL"));
