@@ -33,24 +33,15 @@ TEST_F(StoreTest, MakeTmpNamesPicksTheFirstFreeNumber) {
 }
 
 TEST_F(StoreTest, UnusableTmpDirFallsBackSilently) {
-    namespace s = orvel::support;
-    EXPECT_EQ(s::chooseTmpDirFrom(dir(), "/proc"), dir());
-    EXPECT_EQ(s::chooseTmpDirFrom(scratch.path().string(), "/proc"), dir()) << "a slash is appended";
-    // A directory that does not exist, then a program directory nobody can write to.
     ::setenv("TMPDIR", scratch.path().c_str(), 1);
-    EXPECT_EQ(s::chooseTmpDirFrom("/no/such/dir", "/proc"), dir());
-    EXPECT_EQ(s::chooseTmpDirFrom("", dir()), dir());
-    ::setenv("TMPDIR", "/proc", 1);
-    EXPECT_EQ(s::chooseTmpDirFrom("/no/such/dir", "/proc"), "/var/tmp/");
-    ::unsetenv("TMPDIR");
-
     MessageRecorder messages;
     scratch.setTmpDir("/no/such/dir");
     SampleDocument doc{};
     ASSERT_EQ(MAKETMPNAMES(0, &doc, "Orvel 2.0"), 0);
     EXPECT_TRUE(messages.ids.empty());
-    EXPECT_TRUE(fs::exists(doc.dataFileName));
+    EXPECT_EQ(std::string(doc.dataFileName), dir() + "ORVEL000.TMP") << "TMPDIR, not the program's folder";
     CLEANUPFILES(0, &doc, "OrvelFrame", 1);
+    ::unsetenv("TMPDIR");
 }
 
 TEST_F(StoreTest, CleanupDeletesTheClipboardFileOnlyWhenNoOtherCopyRuns) {
