@@ -1,6 +1,7 @@
 #include "devinfo_window.h"
 
 #include "help_file.h"
+#include "single_copy.h"
 #include "mmsystem.h"
 #include "module_loader.h"
 
@@ -47,13 +48,6 @@ DialogTemplate brantelTemplate() {
     return t;
 }
 
-void greyBackground(QWidget *w) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, QColor(192, 192, 192));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
 // The program's icon: a loudspeaker over a list.
 QIcon listIcon() {
     QPixmap pm(32, 32);
@@ -93,12 +87,12 @@ DevInfoWindow::DevInfoWindow() {
     setWindowIcon(listIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    greyBackground(this);
+    setLightGreyBackground(this);
     dialog_ = new TemplateDialog(brantelTemplate(), this,
                                  [this](TemplateDialog &d, uint32_t msg, WParam w, LParam l) { return dialogProc(d, msg, w, l); });
     dialog_->setObjectName(QStringLiteral("BRANTEL"));
     dialog_->setWindowFlags(Qt::Widget);
-    greyBackground(dialog_);
+    setLightGreyBackground(dialog_);
     dialog_->move(0, 0);
     QFont font = dialog_->font();
     font.setPixelSize(12);
@@ -236,7 +230,7 @@ std::unique_ptr<TemplateDialog> DevInfoWindow::detailDialog(const DeviceRef &dev
         return msg == WM_INITDIALOG;
     });
     dialog->setObjectName(QString::fromLatin1(name));
-    greyBackground(dialog.get());
+    setLightGreyBackground(dialog.get());
     return dialog;
 }
 

@@ -1,6 +1,7 @@
 #include "installer.h"
 
 #include "dialog_builder.h"
+#include "single_copy.h"
 #include "file_io.h"
 #include "labelctl.h"
 #include "profile.h"
@@ -50,13 +51,6 @@ void placeDialog(QWidget *w) {
     const QRect area = screen->availableGeometry();
     w->adjustSize();
     w->move(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 3);
-}
-
-void greyBackground(QWidget *w) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, QColor(192, 192, 192));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
 }
 
 DialogItem item(int x, int y, int cx, int cy, int id, const char *cls, const QString &label, uint32_t style = 0) {
@@ -191,7 +185,7 @@ SetupWindow::SetupWindow(const QString &sourceDir, QWidget *parent)
     setObjectName(QStringLiteral("MSSetupClass"));
     setWindowTitle(QString::fromLatin1(kSetupTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
-    greyBackground(this);
+    setLightGreyBackground(this);
     resize(400, 300);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -234,7 +228,7 @@ void SetupWindow::start() {
     }
     script_ = readSetupScript(*inf);
     TemplateDialog welcome(welcomeTemplate(), this, pathDialogProc);
-    greyBackground(&welcome);
+    setLightGreyBackground(&welcome);
     welcome.setObjectName(QString::number(DLG_WELCOME));
     placeDialog(&welcome);
     postMessage(this, welcome.exec() == IDOK ? SETUP_DIRECTORY : SETUP_ABORT);
@@ -242,7 +236,7 @@ void SetupWindow::start() {
 
 void SetupWindow::directory() {
     TemplateDialog dialog(directoryTemplate(), this, pathDialogProc);
-    greyBackground(&dialog);
+    setLightGreyBackground(&dialog);
     dialog.setObjectName(QString::number(DLG_DIRECTORY));
     const QString proposed = QDir::homePath() + QLatin1Char('/') +
                              QString::fromStdString(script_.defDir.empty() ? "orvel" : script_.defDir);
@@ -324,7 +318,7 @@ QString SetupWindow::findOnDisk(const QString &relative, int disk, QWidget *owne
         QApplication::beep();
         TemplateDialog dialog(insertDiskTemplate(QString::fromStdString(script_.diskLabels[disk])), owner,
                               pathDialogProc);
-        greyBackground(&dialog);
+        setLightGreyBackground(&dialog);
         dialog.setObjectName(QString::number(DLG_INSERTDISK));
         setDialogItemText(&dialog, IDC_PATH, sourceDir_);
         placeDialog(&dialog);
@@ -414,7 +408,7 @@ void SetupWindow::copy() {
         }
         return msg == WM_INITDIALOG;
     });
-    greyBackground(&dialog);
+    setLightGreyBackground(&dialog);
     dialog.setObjectName(QString::number(DLG_COPYING));
     QWidget *bar = dialog.item(IDC_PROGRESS);
     const int total = static_cast<int>(script_.files.size());

@@ -2,10 +2,9 @@
 #include "installer.h"
 #include "module_loader.h"
 #include "profile.h"
+#include "single_copy.h"
 
 #include <QApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -13,19 +12,10 @@ int main(int argc, char **argv) {
 
     // A second copy brings the first one's window forward and ends. The name follows the user and
     // the settings folder, so an installation into another settings folder is another copy.
-    const QString name = QStringLiteral("orvel-setup-%1-%2")
-                             .arg(qEnvironmentVariable("USER", QStringLiteral("user")))
-                             .arg(qHash(QString::fromStdString(orvel::windowsDirectory())), 0, 16);
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(1000)) {
-        probe.write("raise");
-        probe.waitForBytesWritten(1000);
-        return 0;
-    }
-    QLocalServer::removeServer(name);
-    QLocalServer server;
-    server.listen(name);
+    orvel::SingleCopy single(QStringLiteral("orvel-setup-%1-%2")
+                                 .arg(qEnvironmentVariable("USER", QStringLiteral("user")))
+                                 .arg(qHash(QString::fromStdString(orvel::windowsDirectory())), 0, 16));
+    if (single.otherCopyRuns()) return 0;
 
     // Without its control library the installer cannot draw its windows: it ends quietly.
     auto controls = orvel::loadModule(QStringLiteral("SETUPCTL.DLL"));
@@ -34,12 +24,7 @@ int main(int argc, char **argv) {
     int rc;
     {
         orvel::setup::SetupWindow window(orvel::programDirectory());
-        QObject::connect(&server, &QLocalServer::newConnection, &window, [&] {
-            delete server.nextPendingConnection();
-            window.showNormal();
-            window.raise();
-            window.activateWindow();
-        });
+        single.setWindow(&window);
         window.show();
         rc = app.exec();
     }
