@@ -235,7 +235,7 @@ TEST(Orvelconv, AFailedOrKilledConversionLeavesTheDestinationAsItWas) {
         Outcome r = orvelconv(dir, c.args, c.shell);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
         EXPECT_EQ(readFile(dest), old) << c.what;
-        if (c.status != 128 + SIGXFSZ) EXPECT_EQ(listing(dir.path("out")), std::vector<std::string>{"keep.svx"}) << c.what;
+        EXPECT_EQ(listing(dir.path("out")), std::vector<std::string>{"keep.svx"}) << c.what;
     }
 
     // Through a link the linked file is what counts, and a refusal leaves both alone.
