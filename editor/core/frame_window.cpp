@@ -1,5 +1,6 @@
 #include "frame_window.h"
 
+#include "clipboard.h"
 #include "commands.h"
 #include "document_window.h"
 #include "editor_state.h"
@@ -73,8 +74,8 @@ bool clipboardHasData() {
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     if (!mime)
         return false;
-    for (const char *type : {"audio/wav", "audio/x-wav", "audio/vnd.wave"})
-        if (mime->hasFormat(QString::fromLatin1(type)))
+    for (const QString &type : waveMimeTypes())
+        if (mime->hasFormat(type))
             return true;
     return false;
 }
