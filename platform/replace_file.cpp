@@ -1,0 +1,141 @@
+#include "replace_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace orvel {
+namespace {
+
+// The file a path names, with symbolic links resolved as far as they lead; a dangling link
+// resolves to the path it points at, which is then created.
+std::string resolveTarget(const std::string &target) {
+    std::error_code ec;
+    std::filesystem::path p(target);
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(p, ec); ++hops) {
+        std::filesystem::path next = std::filesystem::read_symlink(p, ec);
+        if (ec) break;
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p.lexically_normal().string();
+}
+
+int typeError(const struct stat &st) {
+    if (S_ISREG(st.st_mode)) return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+}
+
+void syncFolder(const std::string &path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+} // namespace
+
+int checkReplaceableTarget(const std::string &target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return 0;
+    return typeError(st);
+}
+
+ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), tempPath_(std::move(other.tempPath_)),
+      target_(std::move(other.target_)) {}
+
+ReplacementFile &ReplacementFile::operator=(ReplacementFile &&other) noexcept {
+    if (this != &other) {
+        abandon();
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = other.error_;
+        tempPath_ = std::move(other.tempPath_);
+        target_ = std::move(other.target_);
+    }
+    return *this;
+}
+
+ReplacementFile::~ReplacementFile() { abandon(); }
+
+ReplacementFile ReplacementFile::begin(const std::string &target) {
+    ReplacementFile r;
+    r.target_ = resolveTarget(target);
+    if (int e = checkReplaceableTarget(r.target_)) {
+        r.error_ = e;
+        return r;
+    }
+    std::filesystem::path t(r.target_);
+    std::filesystem::path folder = t.parent_path();
+    std::string pattern = (folder.empty() ? std::string() : folder.string() + "/") + "." +
+                          t.filename().string() + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        r.error_ = errno;
+        return r;
+    }
+    r.fd_ = fd;
+    r.tempPath_ = name.data();
+    return r;
+}
+
+bool ReplacementFile::commit() {
+    if (fd_ < 0) {
+        if (!error_) error_ = EBADF;
+        return false;
+    }
+    struct stat old {};
+    bool replacing = ::stat(target_.c_str(), &old) == 0;
+    mode_t mode;
+    if (replacing) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (replacing) {
+        // Keeping the owner works only for root or the owner itself; failing to is no reason to stop.
+        [[maybe_unused]] int kept = ::fchown(fd_, old.st_uid, old.st_gid);
+    }
+    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
+        error_ = errno;
+        abandon();
+        return false;
+    }
+    int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) {
+        error_ = errno;
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        return false;
+    }
+    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+        error_ = errno;
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        return false;
+    }
+    tempPath_.clear();
+    syncFolder(target_);
+    return true;
+}
+
+void ReplacementFile::abandon() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+}
+
+} // namespace orvel

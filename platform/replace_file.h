@@ -1,0 +1,55 @@
+// Replacing a file that belongs to the user. The new content is written to a temporary file in
+// the target's own folder, flushed to disk and only then renamed over the target, so a failure,
+// a cancel, a full disk or a kill at any moment leaves the old file byte for byte as it was.
+// Used by Save, orvelconv's destination, the settings files and the installer.
+#pragma once
+
+#include <string>
+
+namespace orvel {
+
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile &) = delete;
+    ReplacementFile &operator=(const ReplacementFile &) = delete;
+    ReplacementFile(ReplacementFile &&other) noexcept;
+    ReplacementFile &operator=(ReplacementFile &&other) noexcept;
+    // An uncommitted replacement removes its temporary file: the target is untouched.
+    ~ReplacementFile();
+
+    // Creates the temporary file (mode 0600 until commit) beside target. A target that is a
+    // symbolic link is followed: the file it names is replaced and the link is kept. Fails with
+    // errno EISDIR, ENODEV (device, FIFO, socket) when the target exists and is not a regular
+    // file, or with the errno of the folder (EACCES, EROFS, ENOENT ...). Check valid().
+    static ReplacementFile begin(const std::string &target);
+
+    bool valid() const { return fd_ >= 0; }
+    // errno of the failed step; 0 while all went well.
+    int error() const { return error_; }
+    // The descriptor to write the new content to (read and write, positioned at 0).
+    int fd() const { return fd_; }
+    const std::string &temporaryPath() const { return tempPath_; }
+    // The file that commit() replaces (the target with links resolved).
+    const std::string &targetPath() const { return target_; }
+
+    // Flushes the content, gives it the replaced file's permissions (and owner where allowed;
+    // a new file gets 0666 less the umask), renames it over the target and flushes the folder.
+    // Returns true on success; on failure the temporary file is removed, error() tells why and
+    // the target is as it was.
+    bool commit();
+    // Removes the temporary file without touching the target.
+    void abandon();
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    std::string tempPath_;
+    std::string target_;
+};
+
+// errno-style check made before any work starts: 0 when target is absent or a regular file
+// (links followed), else EISDIR or ENODEV.
+int checkReplaceableTarget(const std::string &target);
+
+} // namespace orvel
