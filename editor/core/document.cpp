@@ -117,12 +117,12 @@ DocumentWindow::DocumentWindow(DocumentPtr document) {
     ed.activeDocumentWindow = this;
     ed.activeDataWindow = data_;
     ed.openDocuments++;
-    broadcastEffectEvent(EventDocumentCreated, data_->document());
+    broadcastEffectEvent(EVT_DOCCREATE, data_->document());
 }
 
 DocumentWindow::~DocumentWindow() {
     SampleDocument *doc = data_->document();
-    broadcastEffectEvent(EventDocumentDestroyed, doc);
+    broadcastEffectEvent(EVT_DOCDESTROY, doc);
     delete data_;
     EditorState &ed = editor();
     if (ed.activeDocumentWindow == this)
@@ -172,7 +172,7 @@ void DocumentWindow::activate() {
     QMdiSubWindow *sub = subWindow();
     if (!sub || !sub->isMinimized())
         postMessage(data_, DWM_TAKEFOCUS);
-    broadcastEffectEvent(EventDocumentActivated, data_->document());
+    broadcastEffectEvent(EVT_DOCACTIVATE, data_->document());
 }
 
 bool DocumentWindow::queryClose() {

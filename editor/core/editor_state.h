@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "orvel_module.h" // the effect events (EVT_*) the editor sends
 #include "sample_document.h"
 #include "settings.h"
 
@@ -33,18 +34,6 @@ enum EditorText : uint16_t {
     TextFrameTitle = 18,
 };
 const char *editorString(uint16_t id);
-
-// Effect module events the editor sends (the host forwards them to every loaded module).
-enum EffectEvent : int {
-    EventExit = 2,
-    EventMenuBuilt = 3,
-    EventDocumentCreated = 11,
-    EventDocumentDestroyed = 12,
-    EventDocumentActivated = 13,
-    EventFrameMinimized = 14,
-    EventFrameRestored = 15,
-    EventFrameMaximized = 16,
-};
 
 struct EditorState {
     uintptr_t instance = 0;

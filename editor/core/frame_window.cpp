@@ -642,7 +642,7 @@ void FrameWindow::endSession() {
         return;
     ending_ = true;
     EditorState &ed = editor();
-    broadcastEffectEvent(EventExit);
+    broadcastEffectEvent(EVT_APPEXIT);
     if (!ed.clipboardFile.isEmpty() && CHECKONLYORVEL(orvel::windowHandle(this), kFrameClass) == 1)
         QFile::remove(ed.clipboardFile);
     writeRecentFiles(ed.settings.recentFiles);
@@ -655,7 +655,7 @@ void FrameWindow::resizeEvent(QResizeEvent *event) {
 
 void FrameWindow::changeEvent(QEvent *event) {
     if (event->type() == QEvent::WindowStateChange)
-        broadcastEffectEvent(isMinimized() ? EventFrameMinimized : isMaximized() ? EventFrameMaximized : EventFrameRestored);
+        broadcastEffectEvent(isMinimized() ? EVT_MINIMIZE : isMaximized() ? EVT_MAXIMIZE : EVT_RESTORE);
     if (event->type() == QEvent::LocaleChange) {
         // New regional settings: numbers are shown with the new separators.
         numfmt::setSeparators(readNumberSeparators());

@@ -29,10 +29,6 @@ namespace orvel::editor {
 
 namespace {
 
-// Effect events about the selection and the cursor.
-constexpr int kEventSelection = 0;
-constexpr int kEventCursor = 8;
-
 int g_lastDragAnswer = 0;
 DragDropHandler g_dragHandler;
 
@@ -184,7 +180,7 @@ void DataWindow::selectAll() {
     }
     if (lastFrame() > 0) {
         setSelection(0, lastFrame() - 1);
-        broadcastEffectEvent(kEventSelection, view_.document);
+        broadcastEffectEvent(EVT_SELCHANGE, view_.document);
     }
     postMessage(frameWidget(), FWM_DATACREATED, orvel::windowHandle(this), 1);
 }
@@ -321,13 +317,13 @@ void DataWindow::mouseReleaseEvent(QMouseEvent *event) {
         selectToFrame(frameAtColumn(std::clamp(pos.x(), 0, std::max(view_.clientWidth - 1, 0))));
         setCursorFrame(view_.selEnd);
         postMessage(frameWidget(), FWM_DATACREATED, orvel::windowHandle(this), 1);
-        broadcastEffectEvent(kEventSelection, view_.document);
+        broadcastEffectEvent(EVT_SELCHANGE, view_.document);
     } else {
         // A plain click: no selection, the cursor at the clicked frame.
         clearSelection();
         setCursorFrame(view_.anchorFrame);
         postMessage(frameWidget(), FWM_DATACREATED, orvel::windowHandle(this), 0);
-        broadcastEffectEvent(kEventCursor, view_.document);
+        broadcastEffectEvent(EVT_CURSORMOVE, view_.document);
     }
     update();
 }
@@ -353,7 +349,7 @@ void DataWindow::cursorKey(int32_t delta) {
     clearSelection();
     const int64_t target = static_cast<int64_t>(view_.cursorPos) + delta;
     moveCursor(static_cast<int32_t>(std::clamp<int64_t>(target, 0, lastFrame())), true);
-    broadcastEffectEvent(kEventCursor, view_.document);
+    broadcastEffectEvent(EVT_CURSORMOVE, view_.document);
 }
 
 // Shift with a movement key: the end of the selection at the cursor moves, the other stays.
@@ -376,7 +372,7 @@ void DataWindow::extendByKey(int32_t delta) {
         showSelection(std::min(anchor, moving), std::max(anchor, moving) - 1);
     }
     moveCursor(moving, true);
-    broadcastEffectEvent(kEventSelection, view_.document);
+    broadcastEffectEvent(EVT_SELCHANGE, view_.document);
 }
 
 void DataWindow::keyPressEvent(QKeyEvent *event) {
@@ -405,7 +401,7 @@ void DataWindow::keyPressEvent(QKeyEvent *event) {
             scrollTo(0);
             if (end >= 0) {
                 setSelection(0, end);
-                broadcastEffectEvent(kEventSelection, view_.document);
+                broadcastEffectEvent(EVT_SELCHANGE, view_.document);
             }
             setCursorFrame(0);
         } else {
@@ -418,7 +414,7 @@ void DataWindow::keyPressEvent(QKeyEvent *event) {
         const int32_t start = view_.hasSelection ? view_.selStart : view_.cursorPos;
         if (shift && start < frames) {
             setSelection(start, frames - 1);
-            broadcastEffectEvent(kEventSelection, view_.document);
+            broadcastEffectEvent(EVT_SELCHANGE, view_.document);
         } else if (!shift) {
             clearSelection();
         }

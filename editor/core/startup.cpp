@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "editor_state.h"
+#include "effects_host.h"
 #include "frame_window.h"
 #include "module_loader.h"
 #include "orvellib.h"
@@ -41,6 +42,10 @@ void changeToLastDirectory(const std::string &lastDir) {
 
 EditorSession::~EditorSession() {
     frame.reset();
+    // Every window of the modules' classes went with the frame.
+    if (effectsHost() == effects.get())
+        setEffectsHost(nullptr);
+    effects.reset();
     gaugeCtl.reset();
     pushCtl.reset();
 }
@@ -78,8 +83,9 @@ bool startEditor(EditorSession &session, const QString &file, const QStringList 
         session.frame.reset();
         return false;
     }
-    // Effect modules join here once the effects host is built in; they are told the menu is ready.
-    broadcastEffectEvent(EventMenuBuilt, nullptr, session.frame->documentMenuHandle());
+    // The effect modules add their items to the document menu bar and hear every event from now on.
+    session.effects = std::make_unique<EffectsHost>();
+    startEffectsHost(*session.effects, *session.frame);
 
     ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
     ed.clipboardFile = clipboardFilePath(ed.settings);
@@ -106,6 +112,8 @@ int runEditor(int argc, char **argv) {
     InstanceServer server;
     server.listen();
 
+    // A fresh user finds the effect modules built beside the program, as the installer would list them.
+    writeDefaultExtenderKeys(programDirectory());
     EditorSession session;
     if (!startEditor(session, file))
         return 1;
