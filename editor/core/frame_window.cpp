@@ -1,16 +1,14 @@
 #include "frame_window.h"
 
 #include "commands.h"
-#include "document.h"
-#include "edit_commands.h"
+#include "document_window.h"
 #include "editor_state.h"
-#include "menu_helpers.h"
+#include "effect_events.h"
+#include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
 #include "settings.h"
 #include "temp_storage_dialog.h"
-#include "undo_front.h"
-#include "view_commands.h"
-#include "loader.h"
+#include "undo_commands.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -150,6 +148,7 @@ void showAbout(QWidget *owner) {
 FrameWindow::FrameWindow() {
     EditorState &ed = editor();
     ed.frame = this;
+    ed.frameHost = this;
     setObjectName(QString::fromLatin1(kFrameClass));
     setProperty("windowClass", QString::fromLatin1(kFrameClass));
     setWindowTitle(QString::fromLatin1(editorString(TextFrameTitle)));
@@ -191,9 +190,6 @@ FrameWindow::FrameWindow() {
     });
     resize(ed.settings.windowWidth, ed.settings.windowHeight);
     layoutClient();
-    installFileCommands(this);
-    installViewCommands(this);
-    installEditCommands(this);
 }
 
 FrameWindow::~FrameWindow() {
@@ -203,6 +199,7 @@ FrameWindow::~FrameWindow() {
     EditorState &ed = editor();
     ed.client = nullptr;
     ed.frame = nullptr;
+    ed.frameHost = nullptr;
     // The menu not shown has no parent.
     QMenuBar *shown = currentMenu();
     for (QMenuBar *bar : {plainBar_, documentBar_})
@@ -642,7 +639,7 @@ void FrameWindow::endSession() {
         return;
     ending_ = true;
     EditorState &ed = editor();
-    broadcastEffectEvent(EVT_APPEXIT);
+    broadcastEffectEvent(EventExit);
     if (!ed.clipboardFile.isEmpty() && CHECKONLYORVEL(orvel::windowHandle(this), kFrameClass) == 1)
         QFile::remove(ed.clipboardFile);
     writeRecentFiles(ed.settings.recentFiles);
@@ -655,7 +652,7 @@ void FrameWindow::resizeEvent(QResizeEvent *event) {
 
 void FrameWindow::changeEvent(QEvent *event) {
     if (event->type() == QEvent::WindowStateChange)
-        broadcastEffectEvent(isMinimized() ? EVT_MINIMIZE : isMaximized() ? EVT_MAXIMIZE : EVT_RESTORE);
+        broadcastEffectEvent(isMinimized() ? EventFrameMinimized : isMaximized() ? EventFrameMaximized : EventFrameRestored);
     if (event->type() == QEvent::LocaleChange) {
         // New regional settings: numbers are shown with the new separators.
         numfmt::setSeparators(readNumberSeparators());

@@ -1,12 +1,14 @@
 #include "effects_host.h"
 
 #include "commands.h"
-#include "document.h"
+#include "data_window.h"
+#include "document_window.h"
+#include "frame_messages.h"
 #include "editor_state.h"
 #include "frame_window.h"
-#include "menu_helpers.h"
+#include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
-#include "profile.h"
+#include "platform/profile.h"
 #include "settings.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "module_loader.h"
+#include "platform/gui/module_loader.h"
 #include "orvel_module.h"
 
 class QMenu;

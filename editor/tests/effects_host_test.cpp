@@ -4,10 +4,10 @@
 #include "edit_test_support.h"
 
 #include "effects_host.h"
-#include "endian.h"
-#include "menu_helpers.h"
-#include "module_loader.h"
-#include "profile.h"
+#include "platform/endian.h"
+#include "platform/gui/menu_helpers.h"
+#include "platform/gui/module_loader.h"
+#include "platform/profile.h"
 #include "settings.h"
 
 #include <QAction>

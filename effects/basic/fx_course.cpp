@@ -1,7 +1,7 @@
 #include "fx_course.h"
 
 #include "labelctl.h"
-#include "profile.h"
+#include "platform/profile.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "numfmt.h"
+#include "numfmt/numfmt.h"
 #include "orvellib.h"
 #include "sample_document.h"
 

@@ -3,7 +3,7 @@
 #include "fx_dialogs.h"
 #include "orvel_module.h"
 
-#include "menu_helpers.h"
+#include "platform/gui/menu_helpers.h"
 
 #include <QApplication>
 #include <QMenuBar>

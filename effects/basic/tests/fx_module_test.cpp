@@ -16,9 +16,9 @@
 #include <memory>
 #include <numeric>
 
-#include "module_loader.h"
+#include "platform/gui/module_loader.h"
 #include "orvel_module.h"
-#include "profile.h"
+#include "platform/profile.h"
 #include "test_document.h"
 #include "ui_hooks.h"
 
