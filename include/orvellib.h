@@ -301,6 +301,10 @@ ORVEL_API uint16_t QSOVSUPPDLLVERSION(void);
 /* A program's string table, looked up by id; returns null when the id has no text. */
 typedef const char *(*OrvelStringLookup)(uint16_t id);
 ORVEL_API void ORVELREGISTERSTRINGS(uintptr_t instance, OrvelStringLookup lookup);
+/* LoadString for a registered table: copies text id of instance (0 = the library's catalogue)
+ * into buffer (size bytes, NUL-terminated, cut to fit). Returns the characters copied, 0 when
+ * the id has no text. */
+ORVEL_API int16_t ORVELLOADSTRING(uintptr_t instance, uint16_t id, char *buffer, int16_t size);
 /* The text of one of the library's own messages, "" when the id has none. */
 ORVEL_API const char *orvelCatalogueText(uint16_t id);
 
