@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -23,6 +24,15 @@ std::string resolveTarget(const std::string &target) {
         p = next.is_absolute() ? next : p.parent_path() / next;
     }
     return p.lexically_normal().string();
+}
+
+std::vector<char> patternFor(const std::filesystem::path &target) {
+    std::filesystem::path folder = target.parent_path();
+    std::string pattern = (folder.empty() ? std::string() : folder.string() + "/") + "." +
+                          target.filename().string() + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return name;
 }
 
 int typeError(const struct stat &st) {
@@ -73,12 +83,20 @@ ReplacementFile ReplacementFile::begin(const std::string &target) {
         return r;
     }
     std::filesystem::path t(r.target_);
-    std::filesystem::path folder = t.parent_path();
-    std::string pattern = (folder.empty() ? std::string() : folder.string() + "/") + "." +
-                          t.filename().string() + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string folder = t.parent_path().empty() ? std::string(".") : t.parent_path().string();
+    // An unnamed file gets a name only at commit, so a kill mid-write leaves nothing behind.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        r.fd_ = fd;
+        return r;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        r.error_ = errno;
+        return r;
+    }
+    // Where the file system has no unnamed files, a hidden name beside the target is used.
+    std::vector<char> name = patternFor(t);
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         r.error_ = errno;
         return r;
@@ -112,6 +130,10 @@ bool ReplacementFile::commit() {
         abandon();
         return false;
     }
+    if (tempPath_.empty() && !nameUnnamedFile()) {
+        abandon();
+        return false;
+    }
     int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) {
         error_ = errno;
@@ -128,6 +150,25 @@ bool ReplacementFile::commit() {
     tempPath_.clear();
     syncFolder(target_);
     return true;
+}
+
+bool ReplacementFile::nameUnnamedFile() {
+    // The complete content gets a hidden name beside the target, which the rename then moves.
+    std::filesystem::path t(target_);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::vector<char> name = patternFor(t);
+        for (size_t i = name.size() - 7; i < name.size() - 1; ++i)
+            name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.data(), AT_SYMLINK_FOLLOW) == 0) {
+            tempPath_ = name.data();
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    error_ = errno;
+    return false;
 }
 
 void ReplacementFile::abandon() {

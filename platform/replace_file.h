@@ -29,6 +29,7 @@ public:
     int error() const { return error_; }
     // The descriptor to write the new content to (read and write, positioned at 0).
     int fd() const { return fd_; }
+    // The temporary's name; empty while the content is an unnamed file of the folder (until commit).
     const std::string &temporaryPath() const { return tempPath_; }
     // The file that commit() replaces (the target with links resolved).
     const std::string &targetPath() const { return target_; }
@@ -42,6 +43,8 @@ public:
     void abandon();
 
 private:
+    bool nameUnnamedFile();
+
     int fd_ = -1;
     int error_ = 0;
     std::string tempPath_;

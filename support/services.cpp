@@ -1,5 +1,6 @@
 // Progress and message services without windows: the noDialog path of the progress contract, the
 // message catalogue shown by number, and the hand-over to the window half through the hook table.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -131,6 +132,15 @@ ORVEL_EXPORT void ORVELREGISTERSTRINGS(uintptr_t instance, OrvelStringLookup loo
     if (instance == 0) return; // 0 always means the library's own catalogue
     if (lookup) stringTables()[instance] = lookup;
     else stringTables().erase(instance);
+}
+
+ORVEL_EXPORT int16_t ORVELLOADSTRING(uintptr_t instance, uint16_t id, char *buffer, int16_t size) {
+    if (!buffer || size <= 0) return 0;
+    const std::string text = loadText(instance, id);
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size - 1));
+    text.copy(buffer, n);
+    buffer[n] = '\0';
+    return static_cast<int16_t>(n);
 }
 
 ORVEL_EXPORT const char *orvelCatalogueText(uint16_t id) {

@@ -54,7 +54,7 @@ struct AppliedEntry {
 // removed-words entry whose gap is already open becomes an overwritten-words entry. Only type
 // fields are rewritten in place, so this works on a full disk too.
 void markApplied(const SampleDocument *doc, const std::vector<AppliedEntry> &applied, long long failedAt, bool gapOpened) {
-    FileHandle undo = FileHandle::open(doc->undoFileName, OpenMode::ReadWrite);
+    FileHandle undo = openWorkingFile(doc->undoFileName, OpenMode::ReadWrite);
     if (!undo) return;
     auto setType = [&](long long offset, uint16_t type) {
         uint8_t field[2];
@@ -75,7 +75,7 @@ void encodeEntry(const UndoEntry &entry, uint8_t out[kEntrySize]) {
 
 } // namespace
 
-void emptyUndoJournal(const SampleDocument *doc) { FileHandle::create(doc->undoFileName); }
+void emptyUndoJournal(const SampleDocument *doc) { emptyWorkingFile(doc->undoFileName); }
 
 } // namespace orvel::support
 
@@ -89,10 +89,10 @@ ORVEL_EXPORT int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entr
     // Words written through the cache belong to what is saved.
     FlushSampleCache(doc);
     if (doc->cacheDirty) return ORVEL_UNDO_ERR_DATA;
-    FileHandle data = FileHandle::open(doc->dataFileName, OpenMode::Read);
+    FileHandle data = openWorkingFile(doc->dataFileName, OpenMode::Read);
     if (!data) return ORVEL_UNDO_ERR_DATA;
-    FileHandle undo = entry->type == ORVEL_UNDO_START ? FileHandle::create(doc->undoFileName)
-                                                      : FileHandle::open(doc->undoFileName, OpenMode::ReadWrite);
+    if (entry->type == ORVEL_UNDO_START && !emptyWorkingFile(doc->undoFileName)) return ORVEL_UNDO_ERR_JOURNAL;
+    FileHandle undo = openWorkingFile(doc->undoFileName, OpenMode::ReadWrite);
     if (!undo) return ORVEL_UNDO_ERR_JOURNAL;
     if (entry->type > kLastRecordedType) return ORVEL_UNDO_ERR_WRITE;
     fileSeek(undo.get(), entry->type == ORVEL_UNDO_START ? 0 : fileSize(undo.get()));
@@ -120,9 +120,9 @@ ORVEL_EXPORT int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entr
 ORVEL_EXPORT int16_t DOUNDO(SampleDocument *doc, ProgressCallback callback) {
     FlushSampleCache(doc);
     if (doc->cacheDirty) return ORVEL_UNDO_ERR_DATA;
-    FileHandle data = FileHandle::open(doc->dataFileName, OpenMode::ReadWrite);
+    FileHandle data = openWorkingFile(doc->dataFileName, OpenMode::ReadWrite);
     if (!data) return ORVEL_UNDO_ERR_DATA;
-    FileHandle undo = FileHandle::open(doc->undoFileName, OpenMode::Read);
+    FileHandle undo = openWorkingFile(doc->undoFileName, OpenMode::Read);
     if (!undo) return ORVEL_UNDO_ERR_JOURNAL;
 
     // A journal replayed halfway cannot be replayed again (its first entries would apply twice),

@@ -24,7 +24,7 @@ struct DialogicState {
     int32_t predictor = 0; // -2048..2047, in the encoder as in the decoder
     int32_t index = 0;     // 0..48
 };
-// The library-wide state, reset at the start of every conversion from or to Dialogic ADPCM.
+// The calling thread's state, reset at the start of every conversion from or to Dialogic ADPCM.
 DialogicState &dialogicState();
 void dialogicReset();
 int16_t dialogicDecodeNibble(DialogicState &s, uint8_t code);
@@ -39,7 +39,7 @@ struct YamahaState {
     int32_t predictor = 0;
     int32_t step = 0;
 };
-// The library-wide state, reset by the Ad Lib header reader and writer.
+// The calling thread's state, reset by the Ad Lib header reader and writer.
 YamahaState &yamahaState();
 void yamahaReset();
 int16_t yamahaDecodeNibble(YamahaState &s, uint8_t code);
@@ -63,7 +63,7 @@ struct MsAdpcmFormat {
 extern const int16_t kMsAdpcmStandardCoef[7][2];
 // Block align and samples per block the writer chooses for a rate and channel count.
 MsAdpcmFormat msAdpcmWriterFormat(uint16_t channels, uint32_t sampleRate);
-// The formats left by the WAVE reader (for decoding) and writer (for encoding).
+// The formats left by the WAVE reader (for decoding) and writer (for encoding), per thread.
 MsAdpcmFormat &msAdpcmDecodeFormat();
 MsAdpcmFormat &msAdpcmEncodeFormat();
 // Decodes whole and trailing partial blocks from in; returns the number of 16-bit samples
@@ -79,6 +79,10 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
 // frame is dropped, as the block layout cannot carry it); returns the bytes written. Whole blocks
 // take blockAlign bytes; a block never holds more frames than blockAlign can carry.
 std::size_t msAdpcmEncode(const MsAdpcmFormat &f, const int16_t *in, std::size_t frames, uint8_t *out);
+// Frames data of this size holds in blocks of the format. A trailing fragment counts the frames
+// the decoder gets from it: none without a whole block header, two from the header and two more
+// per code byte (per channel) after it.
+uint64_t msAdpcmFramesInData(const MsAdpcmFormat &f, uint32_t dataSize);
 // The bytes msAdpcmEncode writes for frames, for the data size a header announces.
 std::size_t msAdpcmEncodedBytes(const MsAdpcmFormat &f, std::size_t frames);
 

@@ -18,8 +18,9 @@ constexpr int32_t kMaxDelta = INT32_MAX / 768;
 // Pairs a format can hold; a count above it in a file is not trusted further.
 constexpr unsigned kMaxCoefs = sizeof(MsAdpcmFormat::coef) / sizeof(MsAdpcmFormat::coef[0]);
 
-MsAdpcmFormat gDecodeFormat;
-MsAdpcmFormat gEncodeFormat;
+// Per thread: the WAVE reader and writer leave them for the block calls of the same conversion.
+thread_local MsAdpcmFormat gDecodeFormat;
+thread_local MsAdpcmFormat gEncodeFormat;
 
 struct Channel {
     int32_t coef1 = 0;
@@ -113,6 +114,15 @@ MsAdpcmFormat msAdpcmWriterFormat(uint16_t channels, uint32_t sampleRate) {
         f.coef[i][1] = kMsAdpcmStandardCoef[i][1];
     }
     return f;
+}
+
+uint64_t msAdpcmFramesInData(const MsAdpcmFormat &f, uint32_t dataSize) {
+    const uint32_t header = 7u * f.channels;
+    uint64_t frames = uint64_t{dataSize / f.blockAlign} * f.samplesPerBlock;
+    const uint32_t rest = dataSize % f.blockAlign;
+    if (rest >= header)
+        frames += std::min<uint64_t>((rest - header) * 2u / f.channels + 2, f.samplesPerBlock);
+    return frames;
 }
 
 MsAdpcmFormat &msAdpcmDecodeFormat() { return gDecodeFormat; }

@@ -1,27 +1,27 @@
 #include "clipboard.h"
 
 #include "editor_state.h"
-#include "endian.h"
+#include "file_io.h"
 #include "orvellib.h"
+#include "smpconv.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace orvel::editor {
 
 namespace {
 
-constexpr int kWaveHeaderSize = 44;
+constexpr uint16_t kPcmTag = 1;
 constexpr uint32_t kAskAboveWords = 99999;
 
 // The announcement the editor last put on the platform clipboard; null once it was replaced.
@@ -51,93 +51,110 @@ bool identityOf(const QString &path, FileIdentity &id) {
     return true;
 }
 
-// The parts of a RIFF WAVE image the import needs.
-struct WaveLayout {
-    uint16_t formatTag = 0;
-    uint16_t channels = 0;
-    uint32_t rate = 0;
-    uint16_t bits = 0;
-    qsizetype dataOffset = -1;
-    qsizetype dataSize = 0;
+// Wave data pass through an anonymous memory file, so that the conversion library reads and
+// writes them as it does any sound file: there is one WAVE implementation, not a second here.
+FileHandle memoryFile() { return FileHandle(::memfd_create("orvel-clipboard", MFD_CLOEXEC)); }
+
+// The clip file's words: 16-bit signed, low byte first, whatever width the clip stands for.
+SAMPLEFILEINFO clipWords(uint16_t channels, uint32_t rate, uint32_t words) {
+    SAMPLEFILEINFO w{};
+    w.wFileType = SMP_TYPE_RAW;
+    w.wDataFormat = SMP_FMT_16BIT_SIGNED;
+    w.wBitsPerSample = 16;
+    w.wChannels = channels;
+    w.dwSampleRate = rate;
+    w.dwStoredLength = w.dwDataLength = 2 * words;
+    return w;
+}
+
+// One run of the library's data loop, handed to the store along with the clip file.
+struct DataCopy {
+    int fd;                 // the wave data's file: the source on import, the destination on render
+    SAMPLEFILEINFO wave;    // its data as its header describes them
+    SAMPLEFILEINFO words;   // the clip file's words
+    int16_t result = 0;     // the library's code, so that it is told apart from the store's
 };
 
-// Walks the chunks instead of trusting fixed offsets: other programs put LIST chunks before the
-// data and write longer fmt chunks. A data size past the end is cut to what is there.
-bool parseWave(const QByteArray &bytes, WaveLayout &out) {
-    const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData());
-    const qsizetype size = bytes.size();
-    if (size < 12 || bytes.left(4) != "RIFF" || bytes.mid(8, 4) != "WAVE")
+// Wave data (positioned at their first byte) into the clip file the store has just begun; an
+// 8-bit clip is widened into the high byte of its words.
+int16_t importWords(int clipFd, void *param) {
+    auto &c = *static_cast<DataCopy *>(param);
+    SAMPLEFILEINFO dest = c.words;
+    dest.dwDataLength = 0; // no cap: the source's stored length is what there is
+    c.result = QSWRITESAMPLEDATA(c.fd, &c.wave, clipFd, &dest, 0, 0, 0, nullptr);
+    return c.result;
+}
+
+// The clip file's words (positioned at the first word) after the wave header in c.fd; an 8-bit
+// clip becomes unsigned bytes again.
+int16_t renderWords(int clipFd, void *param) {
+    auto &c = *static_cast<DataCopy *>(param);
+    SAMPLEFILEINFO dest = c.wave;
+    dest.dwDataLength = 0;
+    c.result = QSWRITESAMPLEDATA(clipFd, &c.words, c.fd, &dest, 0, 0, 0, nullptr);
+    return c.result;
+}
+
+// Reads the wave image in the memory file; false without memory for it.
+bool readMemoryFile(int fd, QByteArray &out) {
+    const long long size = fileSize(fd);
+    if (size < 0 || fileSeek(fd, 0) != 0)
         return false;
-    bool haveFormat = false;
-    for (qsizetype at = 12; at + 8 <= size;) {
-        const QByteArray id = bytes.mid(at, 4);
-        const qsizetype length = getLE32(p + at + 4);
-        const qsizetype body = at + 8;
-        if (id == "fmt " && length >= 16 && body + 16 <= size) {
-            out.formatTag = getLE16(p + body);
-            out.channels = getLE16(p + body + 2);
-            out.rate = getLE32(p + body + 4);
-            out.bits = getLE16(p + body + 14);
-            haveFormat = true;
-        } else if (id == "data") {
-            out.dataOffset = body;
-            out.dataSize = std::min(length, size - body);
-            return haveFormat;
-        }
-        at = body + length + (length & 1);
+    try {
+        out = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+    } catch (const std::bad_alloc &) {
+        return false;
     }
-    return false;
+    return fileRead(fd, out.data(), static_cast<size_t>(size)) == size;
 }
 
-void fillWaveHeader(uint8_t *h, const SampleDocument &clip, uint32_t dataSize) {
-    const uint16_t bits = clip.bitsPerSample == 8 ? 8 : 16;
-    std::memcpy(h, "RIFF", 4);
-    putLE32(h + 4, dataSize + (dataSize & 1) + 36);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    putLE32(h + 16, 16);
-    putLE16(h + 20, 1);
-    putLE16(h + 22, clip.channels);
-    putLE32(h + 24, clip.rate);
-    putLE32(h + 28, clip.rate * clip.channels * bits / 8);
-    putLE16(h + 32, static_cast<uint16_t>(bits / 8 * clip.channels));
-    putLE16(h + 34, bits);
-    std::memcpy(h + 36, "data", 4);
-    putLE32(h + 40, dataSize);
-}
+// Imports the wave image bytes into the clipboard file: the codes of importPlatformClipboard.
+int importWave(const QByteArray &bytes) {
+    FileHandle file = memoryFile();
+    if (!file || fileWrite(file.get(), bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+        return -6;
+    DataCopy copy{file.get(), {}, {}};
+    SAMPLEFILEINFO &wave = copy.wave;
+    // The reader marks the record as WAVE once it has read the format: a refusal after that
+    // is about the data's encoding or layout, one before it about the image itself.
+    wave.wFileType = SMP_TYPE_COUNT;
+    const int16_t r = QSREADWAVEINFO(file.get(), &wave, 0, 0);
+    const bool formatRead = wave.wFileType == SMP_TYPE_WAVE;
+    if (formatRead && wave.wFormatTag != kPcmTag)
+        return -3;
+    if (formatRead && r == SMPCONV_ERR_UNKNOWN_TYPE)
+        return -9; // wider than 16 bits, or more than two channels
+    if (r != SMPCONV_OK)
+        return -4;
+    if (wave.dwSampleRate == 0)
+        return -9;
 
-// An unsigned 8-bit sample and the 16-bit word it stands for.
-inline int16_t wordOfByte(uint8_t b) { return static_cast<int16_t>((b ^ 0x80) << 8); }
-inline uint8_t byteOfWord(int16_t w) { return static_cast<uint8_t>(((static_cast<uint16_t>(w) >> 8) & 0xFF) ^ 0x80); }
+    // A data size past the end is cut to what is there, and to whole frames: a stray byte at
+    // the end is not a sample.
+    const long long at = fileTell(file.get());
+    if (at < 0 || at > bytes.size())
+        return -4;
+    const uint32_t sampleBytes = wave.wBitsPerSample / 8;
+    uint64_t dataBytes = std::min<uint64_t>(wave.dwStoredLength, static_cast<uint64_t>(bytes.size() - at));
+    dataBytes -= dataBytes % (sampleBytes * wave.wChannels);
+    wave.dwStoredLength = wave.dwDataLength = static_cast<uint32_t>(dataBytes);
 
-int writeClipFile(const SampleDocument &hdr, const uint8_t *data, qsizetype bytes, bool eightBit) {
-    uint8_t image[ORVEL_CLIP_HEADER_SIZE];
-    orvelClipHeaderWrite(&hdr, image);
-    // Written beside the old clip and put in its place when complete, so a full disk keeps it.
-    QSaveFile file(clipFilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return -5;
-    if (file.write(reinterpret_cast<const char *>(image), sizeof image) != static_cast<qint64>(sizeof image))
-        return -5;
-    if (!eightBit) {
-        if (file.write(reinterpret_cast<const char *>(data), bytes) != bytes)
-            return -5;
-    } else {
-        QByteArray block;
-        try {
-            block.resize(2 * 16384);
-        } catch (const std::bad_alloc &) {
-            return -6;
-        }
-        auto *out = reinterpret_cast<uint8_t *>(block.data());
-        for (qsizetype at = 0; at < bytes; at += 16384) {
-            const qsizetype n = std::min<qsizetype>(16384, bytes - at);
-            for (qsizetype i = 0; i < n; ++i)
-                putLE16(out + 2 * i, static_cast<uint16_t>(wordOfByte(data[at + i])));
-            if (file.write(block.constData(), 2 * n) != 2 * n)
-                return -5;
-        }
-    }
-    return file.commit() ? 0 : -5;
+    SampleDocument hdr{};
+    hdr.storedBits = 16;
+    hdr.rate = wave.dwSampleRate;
+    hdr.bitsPerSample = wave.wBitsPerSample;
+    hdr.channels = wave.wChannels;
+    hdr.sampleWords = static_cast<uint32_t>(dataBytes / sampleBytes);
+    hdr.frames = hdr.sampleWords / hdr.channels;
+    hdr.selStart = -1;
+    hdr.selEnd = -1;
+    copy.words = clipWords(hdr.channels, hdr.rate, hdr.sampleWords);
+    // The store writes it beside the old clip and puts it in place when complete, so a full disk
+    // keeps the old one.
+    const int16_t w = ORVELWRITECLIPFILE(QFile::encodeName(clipFilePath()).constData(), &hdr, importWords, &copy);
+    if (w == 0)
+        return 0;
+    return w == copy.result && copy.result == SMPCONV_ERR_MEMORY ? -6 : -5;
 }
 
 } // namespace
@@ -156,14 +173,8 @@ QString clipFilePath() {
 }
 
 bool readClipHeader(SampleDocument &hdr) {
-    QFile file(clipFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (ORVELREADCLIPFILE(QFile::encodeName(clipFilePath()).constData(), &hdr, nullptr, nullptr) != 0)
         return false;
-    QByteArray image = file.read(ORVEL_CLIP_HEADER_SIZE);
-    if (image.size() != ORVEL_CLIP_HEADER_SIZE)
-        return false;
-    hdr = SampleDocument{};
-    orvelClipHeaderRead(reinterpret_cast<const uint8_t *>(image.constData()), &hdr);
     return hdr.channels == 1 || hdr.channels == 2;
 }
 
@@ -223,30 +234,7 @@ int importPlatformClipboard(bool messages) {
     }
     if (bytes.isEmpty())
         return fail(-4);
-    WaveLayout wave;
-    if (!parseWave(bytes, wave))
-        return fail(-4);
-    if (wave.formatTag != 1)
-        return fail(-3);
-    if ((wave.bits != 8 && wave.bits != 16) || wave.channels < 1 || wave.channels > 2 || wave.rate == 0)
-        return fail(-9);
-
-    SampleDocument hdr{};
-    hdr.storedBits = 16;
-    hdr.rate = wave.rate;
-    hdr.bitsPerSample = wave.bits;
-    hdr.channels = wave.channels;
-    const bool eightBit = wave.bits == 8;
-    // Whole frames only: a stray byte at the end is not a sample.
-    qsizetype words = eightBit ? wave.dataSize : wave.dataSize / 2;
-    words -= words % wave.channels;
-    hdr.sampleWords = static_cast<uint32_t>(words);
-    hdr.frames = hdr.sampleWords / hdr.channels;
-    hdr.selStart = -1;
-    hdr.selEnd = -1;
-    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData()) + wave.dataOffset;
-    int result = writeClipFile(hdr, data, eightBit ? words : 2 * words, eightBit);
-    if (result != 0)
+    if (const int result = importWave(bytes); result != 0)
         return fail(result);
     noteOwnClip();
     // From now on the editor renders what other programs paste.
@@ -258,32 +246,30 @@ int renderClipAsWave(QByteArray &wave) {
     SampleDocument clip{};
     if (!readClipHeader(clip))
         return -2;
-    const bool eightBit = clip.bitsPerSample == 8;
-    const qsizetype dataSize = eightBit ? qsizetype(clip.sampleWords) : 2 * qsizetype(clip.sampleWords);
-    try {
-        wave = QByteArray(dataSize + (dataSize & 1) + kWaveHeaderSize, '\0');
-    } catch (const std::bad_alloc &) {
+    FileHandle file = memoryFile();
+    if (!file)
         return -6;
-    }
-    auto *out = reinterpret_cast<uint8_t *>(wave.data());
-    fillWaveHeader(out, clip, static_cast<uint32_t>(dataSize));
-    QFile file(clipFilePath());
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(ORVEL_CLIP_HEADER_SIZE))
-        return -7;
-    out += kWaveHeaderSize;
-    if (!eightBit)
-        return file.read(reinterpret_cast<char *>(out), dataSize) == dataSize ? 0 : -8;
-    QByteArray block(ORVEL_CACHE_SIZE, '\0');
-    for (qsizetype at = 0; at < dataSize;) {
-        const qsizetype n = std::min<qsizetype>(ORVEL_CACHE_SIZE / 2, dataSize - at);
-        if (file.read(block.data(), 2 * n) != 2 * n)
-            return -8;
-        const auto *words = reinterpret_cast<const uint8_t *>(block.constData());
-        for (qsizetype i = 0; i < n; ++i)
-            out[at + i] = byteOfWord(static_cast<int16_t>(getLE16(words + 2 * i)));
-        at += n;
-    }
-    return 0;
+    DataCopy copy{file.get(), {}, clipWords(clip.channels, clip.rate, clip.sampleWords)};
+    SAMPLEFILEINFO &out = copy.wave;
+    const bool eightBit = clip.bitsPerSample == 8;
+    out.wFileType = SMP_TYPE_WAVE;
+    out.wDataFormat = eightBit ? SMP_FMT_8BIT_UNSIGNED : SMP_FMT_16BIT_SIGNED;
+    out.wBitsPerSample = eightBit ? 8 : 16;
+    out.wChannels = clip.channels;
+    out.dwSampleRate = clip.rate;
+    out.dwDataLength = eightBit ? clip.sampleWords : 2 * clip.sampleWords;
+    if (const int16_t r = QSWRITEWAVEINFO(file.get(), &out); r != SMPCONV_OK)
+        return r == SMPCONV_ERR_WRITE ? -6 : -9;
+
+    SampleDocument again{};
+    const int16_t r = ORVELREADCLIPFILE(QFile::encodeName(clipFilePath()).constData(), &again, renderWords, &copy);
+    if (r != 0)
+        return r != copy.result ? -7 : r == SMPCONV_ERR_READ ? -8 : -6;
+    // The chunk is padded to an even length, as its header (which counts the pad) says.
+    static const char pad = 0;
+    if ((out.dwDataLength & 1) && fileWrite(file.get(), &pad, 1) != 1)
+        return -6;
+    return readMemoryFile(file.get(), wave) ? 0 : -6;
 }
 
 void noteOwnClip() {
@@ -349,10 +335,8 @@ void watchPlatformClipboard(QObject *context) {
         owned = false;
         announced = nullptr;
         FileIdentity now;
-        if (identityOf(clipFilePath(), now) && now == ownClip) {
-            QFile file(clipFilePath());
-            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        }
+        if (identityOf(clipFilePath(), now) && now == ownClip)
+            ORVELEMPTYCLIPFILE(QFile::encodeName(clipFilePath()).constData());
     });
 }
 

@@ -40,7 +40,10 @@ void resetEditorState() {
 QWidget *frameWidget() { return editor().frameHost ? editor().frameHost->widget() : nullptr; }
 
 QString clipboardFilePath(const Settings &settings) {
-    return QString::fromStdString(settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
+    char path[ORVEL_FILE_NAME_SIZE];
+    if (ORVELCLIPFILENAME(settings.tmpDirSetting.c_str(), path, sizeof path) != 0)
+        return QString();
+    return QString::fromLocal8Bit(path);
 }
 
 static Qt::KeyboardModifiers modifiersNow() {

@@ -1,20 +1,27 @@
 // The events the editor sends to the loaded effect modules; the effects host forwards each to every
-// module's event entry with the document it concerns.
+// module's event entry with the document it concerns. The numbers are the module interface's.
 #pragma once
+
+#include "orvel_module.h"
 
 namespace orvel::editor {
 
 enum EffectEvent : int {
-    EventSelectionChanged = 0,
-    EventExit = 2,
-    EventMenuBuilt = 3,
-    EventCursorMoved = 8,
-    EventDocumentCreated = 11,
-    EventDocumentDestroyed = 12,
-    EventDocumentActivated = 13,
-    EventFrameMinimized = 14,
-    EventFrameRestored = 15,
-    EventFrameMaximized = 16,
+    EventSelectionChanged = EVT_SELCHANGE,
+    EventExit = EVT_APPEXIT,
+    EventMenuBuilt = EVT_INIT,
+    EventPlayStarted = EVT_PLAYSTART,
+    EventPlayStopped = EVT_PLAYSTOP,
+    EventRecordStarted = EVT_RECSTART,
+    EventRecordStopped = EVT_RECSTOP,
+    EventCursorMoved = EVT_CURSORMOVE,
+    EventDocumentCreated = EVT_DOCCREATE,
+    EventDocumentDestroyed = EVT_DOCDESTROY,
+    EventDocumentActivated = EVT_DOCACTIVATE,
+    EventFrameMinimized = EVT_MINIMIZE,
+    EventFrameRestored = EVT_RESTORE,
+    EventFrameMaximized = EVT_MAXIMIZE,
+    EventPlayPosition = EVT_PLAYPOS,
 };
 
 } // namespace orvel::editor

@@ -1,14 +1,18 @@
 #include "startup.h"
 
+#include "data_format.h"
 #include "edit_commands.h"
 #include "editor_state.h"
 #include "effect_events.h"
+#include "effects_host.h"
 #include "frame_window.h"
 #include "loader.h"
 #include "platform/gui/module_loader.h"
 #include "orvellib.h"
+#include "recovery.h"
 #include "settings.h"
 #include "single_instance.h"
+#include "status_commands.h"
 #include "view_commands.h"
 
 #include <QApplication>
@@ -44,6 +48,10 @@ void changeToLastDirectory(const std::string &lastDir) {
 
 EditorSession::~EditorSession() {
     frame.reset();
+    // Every window of the modules' classes went with the frame.
+    if (effectsHost() == effects.get())
+        setEffectsHost(nullptr);
+    effects.reset();
     gaugeCtl.reset();
     pushCtl.reset();
 }
@@ -52,6 +60,8 @@ void installCommands(FrameWindow *frame) {
     installFileCommands(frame);
     installViewCommands(frame);
     installEditCommands(frame);
+    installStatusCommands(frame);
+    installDataFormatCommands(frame);
 }
 
 bool startEditor(EditorSession &session, const QString &file, const QStringList &controlLibraries) {
@@ -88,14 +98,15 @@ bool startEditor(EditorSession &session, const QString &file, const QStringList 
         session.frame.reset();
         return false;
     }
-    // Effect modules join here once the effects host is built in; they are told the menu is ready.
-    broadcastEffectEvent(EventMenuBuilt, nullptr, session.frame->documentMenuHandle());
+    // The effect modules add their items to the document menu bar and hear every event from now on.
+    session.effects = std::make_unique<EffectsHost>();
+    startEffectsHost(*session.effects, *session.frame);
 
     ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
     ed.clipboardFile = clipboardFilePath(ed.settings);
-    QFile clip(ed.clipboardFile);
-    clip.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    clip.close();
+    ORVELEMPTYCLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
+    endOnTerminationSignals(session.frame.get());
+    offerLeftoverSounds();
 
     if (!file.isEmpty()) {
         writeSetting("AssocFile", QFileInfo(file).absoluteFilePath().toStdString());
@@ -116,6 +127,8 @@ int runEditor(int argc, char **argv) {
     InstanceServer server;
     server.listen();
 
+    // A fresh user finds the effect modules built beside the program, as the installer would list them.
+    writeDefaultExtenderKeys(programDirectory());
     EditorSession session;
     if (!startEditor(session, file))
         return 1;

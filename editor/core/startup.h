@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "effects_host.h"
 #include "platform/gui/module_loader.h"
 
 namespace orvel::editor {
@@ -20,6 +21,7 @@ struct EditorSession {
     std::unique_ptr<LoadedModule> pushCtl;
     std::unique_ptr<LoadedModule> gaugeCtl;
     std::unique_ptr<FrameWindow> frame;
+    std::unique_ptr<EffectsHost> effects; // freed after the frame, with the modules' windows gone
     std::vector<uint8_t> playBuffer;
     ~EditorSession();
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "sample_document.h"
 #include "support/undo_guard.h"
@@ -46,5 +47,10 @@ UndoGuard beginUndoableEdit(SampleDocument *doc, int kind, int32_t length);
 // The Edit menu's first item from the document's undo text and flags ("Can't &Undo" grayed when
 // it has none); the frame gets FWM_UNDOCHANGED with the flags.
 void showUndoItem(SampleDocument *doc);
+
+// A change the journal cannot hold (the sound's rate, size or channel count): restore runs after
+// the journal was replayed by Undo, as long as the Undo item still reads undoText. Recording the
+// journal of another edit drops it.
+void setUndoFollowUp(SampleDocument *doc, const char *undoText, std::function<void(SampleDocument *)> restore);
 
 } // namespace orvel::editor

@@ -19,9 +19,11 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
+#include <QVariant>
+
+#include <sys/statvfs.h>
 
 #include <algorithm>
-#include <map>
 
 namespace orvel::editor {
 
@@ -38,6 +40,7 @@ struct LoadJob {
     int sourceFd = -1;
     SAMPLEFILEINFO *source = nullptr;
     int destFd = -1;
+    long long destSize = -1; // the data file's size after the conversion
     SAMPLEFILEINFO *dest = nullptr;
     uint16_t flags = 0;
     int16_t result = 1;   // 1: the operation never ran
@@ -47,11 +50,25 @@ struct LoadJob {
     bool cancelled = false;
 };
 
-// The conversion library's progress callback carries no pointer of ours: one load at a time.
-LoadJob *g_job = nullptr;
+// The conversion library's progress callback carries no pointer of ours, and the conversion runs
+// on the thread that started it: the job in progress is the thread's, set for the run of one load
+// and put back afterwards, so a load begun from inside another's progress dialog finds its own.
+class CurrentJob {
+public:
+    explicit CurrentJob(LoadJob *job) : previous_(current_) { current_ = job; }
+    ~CurrentJob() { current_ = previous_; }
+    CurrentJob(const CurrentJob &) = delete;
+    CurrentJob &operator=(const CurrentJob &) = delete;
+    static LoadJob *get() { return current_; }
+
+private:
+    LoadJob *previous_;
+    static thread_local LoadJob *current_;
+};
+thread_local LoadJob *CurrentJob::current_ = nullptr;
 
 int16_t CONVERTCALLBACKPROC(int16_t code, int32_t value) {
-    LoadJob *job = g_job;
+    LoadJob *job = CurrentJob::get();
     if (!job)
         return 1;
     if (code == 0) {
@@ -87,75 +104,59 @@ void LOADPROC(void *param) {
 
 int16_t showText(const QString &text) { return showMessageText(text, ORVEL_MB_ICONSTOP); }
 
-// The data format each loaded document had in its file.
-std::map<const void *, int> &dataFormats() {
-    static std::map<const void *, int> formats;
-    return formats;
+// What a load that meets a full temporary folder says, when it runs out or when it is seen first.
+const char *const kTempFolderFull = "There is not enough room to create a new file.\nMake sure your temporary directory isn't full.";
+
+// A file may expand many times over (silence blocks): a load whose working data would not fit the
+// temporary folder's free space is refused before it fills the disk.
+bool workingDataFits(const SampleDocument *doc, const SAMPLEFILEINFO &source, const SAMPLEFILEINFO &dest) {
+    uint64_t needed = 0;
+    if (QSCHECKCONVERSION(&source, &dest, &needed) != SMPCONV_OK)
+        return true; // the conversion itself says what is wrong
+    const QByteArray folder = QFile::encodeName(QFileInfo(QString::fromLocal8Bit(doc->dataFileName)).absolutePath());
+    struct statvfs disk {};
+    if (::statvfs(folder.constData(), &disk) != 0)
+        return true;
+    return needed <= uint64_t{disk.f_bavail} * disk.f_frsize;
 }
 
-using Reader = int16_t (*)(int, SAMPLEFILEINFO *);
-Reader readerOf(int type) {
-    switch (type) {
-    case SMP_TYPE_QSR: return QSREADQSRINFO;
-    case SMP_TYPE_NEXT: return QSREADNEXTINFO;
-    case SMP_TYPE_SOUNDER: return QSREADSOUNDERINFO;
-    case SMP_TYPE_SNDTOOL: return QSREADSNDTOOLINFO;
-    case SMP_TYPE_VOC: return QSREADVOCINFO;
-    case SMP_TYPE_SVX: return QSREADSVXINFO;
-    case SMP_TYPE_MAC: return QSREADMACINFO;
-    case SMP_TYPE_V8: return QSREADV8INFO;
-    case SMP_TYPE_VOX: return QSREADVOXINFO;
-    case SMP_TYPE_SMPVISION: return QSREADSMPVISIONINFO;
-    case SMP_TYPE_ADLIB: return QSREADADLIBSMPINFO;
-    case SMP_TYPE_ATARI: return QSREADATARIDIGINFO;
-    case SMP_TYPE_ORVEL: return QSREADORVELINFO;
-    case SMP_TYPE_AIFF: return QSREADAIFFINFO;
-    default: return nullptr;
-    }
-}
+// The data format a loaded document had in its file, kept on its data window, which lives exactly
+// as long as the document.
+constexpr const char *kDataFormatProperty = "orvelDataFormat";
 
 // Reads the header of the chosen type into source; false after the failure's message (or No to
 // the ADPCM question).
 bool readHeader(int type, int fd, SAMPLEFILEINFO &source, const RawFileChoice &raw, const SampleDocument *doc) {
-    int16_t r;
-    switch (type) {
-    case SMP_TYPE_RAW:
+    SMPTYPEINFO row{};
+    if (type < 0 || type > 0xFFFF || QSGETSAMPLETYPEINFO(static_cast<uint16_t>(type), &row) != SMPCONV_OK ||
+        !(row.wFlags & SMPTYPE_HAS_READER)) {
+        showText(QStringLiteral("Internal Error -- Illegal File Type."));
+        return false;
+    }
+    const auto code = static_cast<uint16_t>(type);
+    // Headerless types are described by the caller before their reader runs.
+    if (type == SMP_TYPE_RAW) {
         source.dwSampleRate = raw.rate;
         source.wBitsPerSample = static_cast<uint16_t>(raw.bits);
         source.wChannels = static_cast<uint16_t>(raw.channels);
         source.wDataFormat = static_cast<uint16_t>(rawDataFormat(raw));
         source.wFileType = SMP_TYPE_RAW;
-        r = QSREADRAWINFO(fd, &source);
-        break;
-    case SMP_TYPE_SOUNDER:
-        // Sounder files have no signature: SoundTool's reader first, then Sounder's.
-        r = QSREADSNDTOOLINFO(fd, &source);
-        if (r < 0) {
-            source = SAMPLEFILEINFO{};
-            r = QSREADSOUNDERINFO(fd, &source);
-        }
-        break;
-    case SMP_TYPE_WAVE:
-        r = QSREADWAVEINFO(fd, &source, 0, 0);
-        if (r == SMPCONV_ERR_NO_FACT) {
-            if (showCatalogueMessage(5073, ORVEL_MB_YESNO | ORVEL_MB_ICONQUESTION) != ORVEL_IDYES)
-                return false;
-            r = QSREADWAVEINFO(fd, &source, 0, SMPCONV_ADPCM_NO_FACT);
-        }
-        break;
-    case SMP_TYPE_VOX:
+    } else if (type == SMP_TYPE_VOX) {
         source.dwSampleRate = doc->rate;
         source.wBitsPerSample = 16;
         source.wChannels = 1;
-        r = QSREADVOXINFO(fd, &source);
-        break;
-    default:
-        if (Reader reader = readerOf(type)) {
-            r = reader(fd, &source);
-            break;
-        }
-        showText(QStringLiteral("Internal Error -- Illegal File Type."));
-        return false;
+    }
+    // Sounder files have no signature: the list entry covers both, SoundTool's reader first.
+    const uint16_t first = type == SMP_TYPE_SOUNDER ? uint16_t{SMP_TYPE_SNDTOOL} : code;
+    int16_t r = QSREADSAMPLEINFO(first, fd, &source, 0);
+    if (r < 0 && first != code) {
+        source = SAMPLEFILEINFO{};
+        r = QSREADSAMPLEINFO(code, fd, &source, 0);
+    }
+    if (r == SMPCONV_ERR_NO_FACT) {
+        if (showCatalogueMessage(5073, ORVEL_MB_YESNO | ORVEL_MB_ICONQUESTION) != ORVEL_IDYES)
+            return false;
+        r = QSREADSAMPLEINFO(code, fd, &source, SMPCONV_ADPCM_NO_FACT);
     }
     if (r < 0) {
         showText(QStringLiteral("This file is not of the specified type, or contains an error.\n%1").arg(conversionText(-r)));
@@ -177,12 +178,11 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     dest.lpfnProgress = CONVERTCALLBACKPROC;
     source.lpfnProgress = CONVERTCALLBACKPROC;
     doc->bitsPerSample = source.wBitsPerSample;
-
-    FileHandle work = FileHandle::open(doc->dataFileName, OpenMode::ReadWrite);
-    if (!work) {
-        showCatalogueMessage(ORVEL_MSG_TEMP_OPEN, ORVEL_MB_ICONSTOP);
+    if (!workingDataFits(doc, source, dest)) {
+        showText(QString::fromLatin1(kTempFolderFull));
         return false;
     }
+
     LoadJob job;
     job.record.title = "File Load";
     job.record.line1 = "Loading File...";
@@ -191,27 +191,37 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     job.record.param = &job;
     job.sourceFd = fd;
     job.source = &source;
-    job.destFd = work.get();
     job.dest = &dest;
     job.flags = flags;
-    g_job = &job;
-    PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
-    g_job = nullptr;
+    // The store lends its data file for the conversion: working files are opened by it alone.
+    const int16_t opened = ORVELWITHDATAFILE(doc, 1, [](int work, void *param) -> int16_t {
+        auto *job = static_cast<LoadJob *>(param);
+        job->destFd = work;
+        {
+            CurrentJob current(job);
+            PROGRESSINIT(orvel::windowHandle(frameWidget()), &job->record);
+        }
+        job->destSize = fileSize(work);
+        return 0;
+    }, &job);
+    if (opened != 0) {
+        showCatalogueMessage(ORVEL_MSG_TEMP_OPEN, ORVEL_MB_ICONSTOP);
+        return false;
+    }
 
     switch (job.result) {
     case SMPCONV_OK: break;
     case 1:                  // Cancel came before the operation started
     case SMPCONV_ERR_CANCEL: return false;
     case SMPCONV_ERR_WRITE:
-        showText(QStringLiteral("There is not enough room to create a new file.\nMake sure your temporary directory isn't full."));
+        showText(QString::fromLatin1(kTempFolderFull));
         return false;
     default:
         showText(conversionText(-job.result));
         return false;
     }
 
-    const long long size = fileSize(work.get());
-    const uint32_t bytes = static_cast<uint32_t>(std::min<long long>(dest.dwDataLength, std::max(size, 0LL)));
+    const uint32_t bytes = static_cast<uint32_t>(std::min<long long>(dest.dwDataLength, std::max(job.destSize, 0LL)));
     doc->channels = source.wChannels == 2 ? 2 : 1;
     doc->fileType = source.wFileType;
     doc->rate = std::clamp<uint32_t>(source.dwSampleRate, kMinRate, kMaxRate);
@@ -273,9 +283,10 @@ int rawDataFormat(const RawFileChoice &c) {
     return c.bigEndian ? SMP_FMT_16BIT_UNSIGNED_BE : SMP_FMT_16BIT_UNSIGNED;
 }
 
-int documentDataFormat(const void *document) {
-    auto it = dataFormats().find(document);
-    return it == dataFormats().end() ? -1 : it->second;
+int documentDataFormat(const SampleDocument *document) {
+    QWidget *window = document ? orvel::widgetFromHandle(document->dataWindow) : nullptr;
+    const QVariant format = window ? window->property(kDataFormatProperty) : QVariant();
+    return format.isValid() ? format.toInt() : -1;
 }
 
 static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request) {
@@ -361,11 +372,11 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
         record->modified = 1;
         record->fileType = SMP_TYPE_WAVE;
     }
+    ORVELNOTEDOCUMENT(record); // what a recovery after a crash needs to know of the sound
     DocumentWindow *window = CreateDocumentWindow(std::move(doc));
     if (!window)
         return nullptr;
-    dataFormats()[record] = format;
-    QObject::connect(window->dataWindow(), &QObject::destroyed, [record] { dataFormats().erase(record); });
+    window->dataWindow()->setProperty(kDataFormatProperty, format);
     if (request.internal)
         SetSampleTitle(window);
     else

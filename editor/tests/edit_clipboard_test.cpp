@@ -124,6 +124,41 @@ TEST_F(ClipboardTest, WaveDataThatIsNotPcmIsNoClip) {
     EXPECT_EQ(answers.texts()[0], catalogueText(5001));
 }
 
+// What the import makes of other programs' wave data: the code, and the words of the clip.
+TEST_F(ClipboardTest, ImportTakesWhatTheWaveDataHoldAndRefusesWhatItCannotHold) {
+    start();
+    const QByteArray four("\x01\x02\x03\x04\x05", 5);
+    // An image whose data chunk claims more than there is.
+    QByteArray cut = waveImage(1, 1, 8000, 16, four);
+    putLE32(cut.data() + cut.size() - four.size() - 4, 100);
+    struct Case {
+        const char *name;
+        QByteArray image;
+        int code;
+        uint32_t words;
+    } cases[] = {
+        {"stray byte after whole frames", waveImage(1, 1, 8000, 16, four), 0, 2},
+        {"data size past the end", cut, 0, 2},
+        {"stereo 8-bit, half a frame left", waveImage(1, 2, 8000, 8, four), 0, 4},
+        {"24-bit", waveImage(1, 1, 8000, 24, QByteArray(6, '\0')), -9, 0},
+        {"three channels", waveImage(1, 3, 8000, 16, QByteArray(6, '\0')), -9, 0},
+        {"no rate", waveImage(1, 1, 0, 16, QByteArray(4, '\0')), -9, 0},
+        {"mu-law", waveImage(7, 1, 8000, 8, QByteArray(4, '\0')), -3, 0},
+        {"not a RIFF image", QByteArray("text, not sound"), -4, 0},
+        {"no data chunk", waveImage(1, 1, 8000, 16, {}).left(50), -4, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        foreignCopy("audio/wav", c.image);
+        ASSERT_EQ(importPlatformClipboard(false), c.code);
+        SampleDocument clip{};
+        if (c.code == 0) {
+            ASSERT_TRUE(readClipHeader(clip));
+            EXPECT_EQ(clip.sampleWords, c.words);
+        }
+    }
+}
+
 TEST_F(ClipboardTest, AnotherProgramTakingTheClipboardEmptiesTheClip) {
     start();
     SampleDocument *doc = soundDocument(1, ramp(100, 1))->document();
@@ -166,6 +201,10 @@ struct ExitCase {
     int answer;
     bool kept;
 };
+void PrintTo(const ExitCase &c, std::ostream *os) {
+    *os << c.words << "Words" << (c.asks ? (c.answer == ORVEL_IDYES ? "AnsweredYes" : "AnsweredNo") : "")
+        << (c.kept ? "Kept" : "Dropped");
+}
 
 class ExitTest : public EditFixture, public ::testing::WithParamInterface<ExitCase> {};
 

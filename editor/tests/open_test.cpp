@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include <map>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -360,6 +361,17 @@ TEST_F(OpenTest, DisabledRawFileTypeControlsKeepReadableLabels) {
 TEST_F(OpenTest, OpenDialogTypeListAndAllTypesDetection) {
     startEditor();
     // The list opens on the last type; a type without an entry gives Microsoft Wave.
+    // The list is the conversion library's Open list, entry for entry.
+    std::vector<uint16_t> listed(static_cast<std::size_t>(QSGETTYPELIST(SMP_LIST_OPEN, nullptr, 0)));
+    QSGETTYPELIST(SMP_LIST_OPEN, listed.data(), static_cast<int16_t>(listed.size()));
+    ASSERT_EQ(openFilters().size(), listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SMPTYPEINFO t{};
+        ASSERT_EQ(QSGETSAMPLETYPEINFO(listed[i], &t), 0);
+        EXPECT_EQ(openFilters()[i].description, t.openText);
+        EXPECT_EQ(openFilters()[i].patterns, t.openPatterns);
+        EXPECT_EQ(openFilters()[i].fileType, listed[i] == SMP_TYPE_DETECT ? -1 : listed[i]);
+    }
     EXPECT_EQ(openFilters().size(), 15u);
     EXPECT_EQ(openFilterIndexOf(SMP_TYPE_AIFF), 7);
     EXPECT_EQ(openFilterIndexOf(SMP_TYPE_ORVEL), 9);
@@ -371,6 +383,10 @@ TEST_F(OpenTest, OpenDialogTypeListAndAllTypesDetection) {
     auto choose = [](const std::string &path) {
         return [path](QWidget *d) {
             auto *chooser = d->findChild<QFileDialog *>(QStringLiteral("filechooser"));
+            // The chooser shows the table's entries, in its order.
+            EXPECT_EQ(static_cast<std::size_t>(chooser->nameFilters().size()), openFilters().size());
+            for (qsizetype i = 0; i < chooser->nameFilters().size(); ++i)
+                EXPECT_TRUE(chooser->nameFilters()[i].startsWith(QString::fromLatin1(openFilters()[i].description)));
             chooser->selectNameFilter(chooser->nameFilters().last()); // All Types
             chooser->selectFile(QString::fromStdString(path));
             QMetaObject::invokeMethod(chooser, "accept");
@@ -422,6 +438,39 @@ TEST_F(OpenTest, SampleInformationDialogForTheSelectedFile) {
     MessageBoxAnswer box(ORVEL_IDOK);
     runSampleInfoDialog(frame.get(), QString::fromStdString(writeBytes(files, "x.bin", Bytes(50, 3))));
     EXPECT_EQ(box.text(), QString::fromLatin1(orvelCatalogueText(5020)));
+}
+
+// A file whose working data would not fit the temporary folder is refused before the load
+// begins, instead of filling the disk.
+TEST_F(OpenTest, ALoadThatWouldNotFitTheTemporaryFolderIsRefusedFirst) {
+    const fs::path tmp = dir / "tmp";
+    // A small disk of its own; where the system lets nobody mount one, there is nothing to show.
+    if (std::system(("mount -t tmpfs -o size=512k tmpfs '" + tmp.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { std::system(("umount -l '" + path.string() + "'").c_str()); }
+    } unmount{tmp};
+    startEditor();
+    // 400,000 bytes of 8-bit sound become 800,000 bytes of working data.
+    const std::string big = writeSound(files, "big.wav", SMP_TYPE_WAVE, SoundShape{22050, 1, 8, 400000});
+    {
+        MessageBoxAnswer box(ORVEL_IDOK);
+        // Refused before the load begins: its progress dialog never comes up.
+        bool loadStarted = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                loadStarted = loadStarted || modal->windowTitle() == QStringLiteral("File Load");
+        });
+        watch.start(0);
+        EXPECT_EQ(openDocumentFile(QString::fromStdString(big)), nullptr);
+        EXPECT_FALSE(loadStarted);
+        EXPECT_EQ(box.text(), QStringLiteral("There is not enough room to create a new file.\nMake sure your temporary directory isn't full."));
+        EXPECT_EQ(documentCount(), 0);
+    }
+    const std::string small = writeSound(files, "small.wav", SMP_TYPE_WAVE, SoundShape{22050, 1, 8, 40000});
+    EXPECT_NE(openDocumentFile(QString::fromStdString(small)), nullptr);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST_F(ReplaceFile, OldContentStaysUntilCommitThenTheNewOneKeepsItsPermissions) 
     ASSERT_TRUE(r.valid()) << r.error();
     ASSERT_TRUE(write(r, "new content"));
     EXPECT_EQ(get(target), "old");
-    EXPECT_EQ(fs::path(r.temporaryPath()).parent_path(), dir);
+    EXPECT_EQ(entries(), 1u); // nothing named yet that a kill could leave behind
     ASSERT_TRUE(r.commit());
     EXPECT_EQ(get(target), "new content");
     struct stat st {};

@@ -1,0 +1,281 @@
+#include "fx_course.h"
+
+#include "labelctl.h"
+#include "platform/profile.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QWidget>
+
+#include <algorithm>
+#include <bit>
+#include <clocale>
+#include <cstdio>
+
+namespace orvel::fx {
+
+// The cache holds the data file's little-endian words; they are used in place.
+static_assert(std::endian::native == std::endian::little, "the cache's words are read in place");
+
+ModuleState &module() {
+    static ModuleState state;
+    return state;
+}
+
+namespace {
+
+// The one operation running now (effects run one at a time: the progress dialog is modal).
+struct ProgressJob {
+    ProgressRecord record{};
+    const std::function<int16_t(ProgressCallback)> *op = nullptr;
+    int16_t result = ORVEL_CANCELLED;
+    bool ran = false;
+    bool cancelled = false; // the callback answered 0 once
+};
+ProgressJob *running = nullptr;
+
+bool g_undoSaved = false;
+
+// MODIFYCALLBACKPROC: drives the bar and reports Cancel to the support library.
+int16_t progressCallback(int16_t op, int32_t value) {
+    ProgressRecord *r = running ? &running->record : nullptr;
+    if (!r)
+        return 1;
+    if (op == ORVEL_PROGRESS_START) {
+        r->range = static_cast<int16_t>(std::clamp<int32_t>(value + 1, 1, 32767));
+        r->position = 0;
+        PROGRESSUPDATE(r, ORVEL_PROGRESS_RANGE);
+    } else {
+        if (r->position < r->range)
+            r->position++;
+        PROGRESSUPDATE(r, ORVEL_PROGRESS_POSITION);
+    }
+    if (PROGRESSYIELD(r))
+        return 1;
+    running->cancelled = true;
+    return 0;
+}
+
+void startOperation(void *param) {
+    auto *job = static_cast<ProgressJob *>(param);
+    job->result = (*job->op)(progressCallback);
+    job->ran = true;
+    // Some operations report a cancel as a plain failure; the effect needs to tell them apart.
+    if (job->cancelled)
+        job->result = ORVEL_CANCELLED;
+    if (job->result != ORVEL_CANCELLED)
+        PROGRESSEND(&job->record);
+}
+
+uintptr_t focusOwner() {
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::focusWidget() ? QApplication::focusWidget()->window() : QApplication::activeWindow();
+    return reinterpret_cast<uintptr_t>(w);
+}
+
+} // namespace
+
+numfmt::Separators readSeparators() {
+    numfmt::Separators sep;
+    if (const lconv *lc = std::localeconv()) {
+        if (lc->decimal_point && lc->decimal_point[0])
+            sep.decimal = lc->decimal_point[0];
+        if (lc->thousands_sep && lc->thousands_sep[0])
+            sep.thousands = lc->thousands_sep[0];
+    }
+    const std::string d = getPrivateProfileString("intl", "sDecimal", std::string(1, sep.decimal), "WIN.INI", 9);
+    const std::string t = getPrivateProfileString("intl", "sThousand", std::string(1, sep.thousands), "WIN.INI", 9);
+    if (!d.empty())
+        sep.decimal = d[0];
+    if (!t.empty())
+        sep.thousands = t[0];
+    return sep;
+}
+
+void readSettings() {
+    ModuleState &m = module();
+    EffectSettings &s = m.settings;
+    const auto text = [](const char *key, const char *def) {
+        return getPrivateProfileString(kSection, key, def, kSettingsFile, 79);
+    };
+    uint16_t volume = 0;
+    s.volume = numfmt::parseUInt(text("Volume", "50"), volume, m.separators) && volume <= 200 ? volume : 50;
+    int32_t offset = 0;
+    s.dcOffset = numfmt::parseLong(text("DCOffset", "0"), offset, m.separators) && offset >= -32768 && offset <= 32767
+                     ? offset
+                     : 0;
+    double seconds = 0;
+    s.silence = numfmt::parseReal(text("Silence", "1.0"), seconds, m.separators) && seconds >= 0 && seconds <= 600.0
+                    ? seconds
+                    : 1.0;
+}
+
+void writeSetting(const char *key, const std::string &value) {
+    writePrivateProfileString(kSection, std::string(key), value, kSettingsFile);
+}
+
+int16_t fxMessage(const char *text, uint16_t style) {
+    QWidget *focus = QApplication::focusWidget();
+    const int16_t pressed = QSMESSAGEBOX(focusOwner(), text, "Effects", style);
+    if (focus)
+        focus->setFocus();
+    return pressed;
+}
+
+bool needSelection(const SampleDocument *doc) {
+    if (doc->selStart >= 0 && doc->selEnd >= doc->selStart)
+        return true;
+    fxMessage("Select an area to perform the effect.", kInfo);
+    return false;
+}
+
+bool shiftRun(const SampleDocument *doc) { return (doc->invokeFlags & 1) != 0; }
+
+bool undoSaved() { return g_undoSaved; }
+
+int16_t runInProgress(const SampleDocument *doc, const char *caption, const char *text,
+                      const std::function<int16_t(ProgressCallback)> &op) {
+    ProgressJob job;
+    job.op = &op;
+    job.record.title = caption;
+    job.record.line1 = text;
+    job.record.line2 = "";
+    job.record.startProc = startOperation;
+    job.record.range = 100;
+    job.record.position = 0;
+    job.record.param = &job;
+    job.record.noDialog = 0;
+    ProgressJob *outer = running;
+    running = &job;
+    const int16_t code = PROGRESSINIT(doc->frameWindow, &job.record);
+    running = outer;
+    if (!job.ran)
+        return code < 0 ? -1 : ORVEL_CANCELLED;
+    return job.result;
+}
+
+namespace {
+
+int16_t saveUndo(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t insertedFrames, int32_t words) {
+    g_undoSaved = false;
+    if (static_cast<int64_t>(doc->undoBufferSize) < 2LL * words) {
+        if (fxMessage("This effect is larger than the Undo Buffer. You will not be able to undo it.",
+                      kOkCancel | kInfo) != ORVEL_IDOK)
+            return -1;
+        SETUNDOTEXT(doc, kCantUndo, 1);
+        return 0;
+    }
+    const UndoEntry begin{ORVEL_UNDO_START, 0, 0};
+    int16_t r = ADDUNDOOPERATION(doc, &begin, 0, nullptr);
+    if (r >= 0 && insertedFrames > 0) {
+        const UndoEntry added{ORVEL_UNDO_ADDED, 0, static_cast<uint32_t>(insertedFrames)};
+        r = ADDUNDOOPERATION(doc, &added, 0, nullptr);
+    }
+    if (r >= 0) {
+        // UNDOSTARTPROC: the words the effect will change go to the journal.
+        const UndoEntry saved{ORVEL_UNDO_OVERWRITTEN, static_cast<uint32_t>(startWord), static_cast<uint32_t>(words)};
+        r = runInProgress(doc, "Undo", "Creating Undo Buffer",
+                          [&](ProgressCallback cb) { return ADDUNDOOPERATION(doc, &saved, startWord, cb); });
+    }
+    if (r < 0) {
+        if (r != ORVEL_CANCELLED)
+            fxMessage("An Undo error has occured. Check your disk space to see if it may be full.", kStop);
+        const UndoEntry empty{ORVEL_UNDO_START, 0, 0};
+        ADDUNDOOPERATION(doc, &empty, 0, nullptr);
+        SETUNDOTEXT(doc, kCantUndo, 1);
+        return -1;
+    }
+    SETUNDOTEXT(doc, undoText, 0);
+    g_undoSaved = true;
+    return 0;
+}
+
+} // namespace
+
+int16_t saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words) {
+    return saveUndo(doc, undoText, doc->selStart * static_cast<int32_t>(doc->channels), 0, words);
+}
+
+int16_t saveUndoWithInsert(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t frames, int32_t words) {
+    return saveUndo(doc, undoText, startWord, frames, words);
+}
+
+void restoreAfterFailure(SampleDocument *doc) {
+    if (g_undoSaved) {
+        // Replaying cannot be cancelled halfway (the journal would apply twice), so it runs to
+        // the end; the dialog only shows that the editor is busy.
+        runInProgress(doc, "Undo", "Restoring Data", [&](ProgressCallback cb) { return DOUNDO(doc, cb); });
+        doc->needsRepaint = 1;
+    }
+    g_undoSaved = false;
+    SETUNDOTEXT(doc, kCantUndo, 1);
+}
+
+int16_t runSampleModify(SampleDocument *doc, int16_t operation, int32_t start, int32_t frames, int16_t channel,
+                        int16_t value, int32_t value2, const char *caption, const char *text) {
+    // MODIFYSTARTPROC
+    return runInProgress(doc, caption, text, [&](ProgressCallback cb) {
+        return SAMPLEMODIFY(doc, operation, start, frames, channel, value, value2, cb);
+    });
+}
+
+int16_t insertSpace(SampleDocument *doc, int32_t word, int32_t words) {
+    // INSERTSTARTPROC
+    return runInProgress(doc, "Insert Space", "Working...",
+                         [&](ProgressCallback cb) { return INSERTSPACEINTMPFILE(doc, word, words, cb); });
+}
+
+Busy::Busy(const SampleDocument *doc) {
+    if (!qApp)
+        return;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    active_ = true;
+}
+
+Busy::~Busy() {
+    if (active_)
+        QApplication::restoreOverrideCursor();
+}
+
+int16_t *cacheAt(SampleDocument *doc, int32_t frame) {
+    const int64_t byte = 2LL * frame * doc->channels;
+    const int64_t wanted = byte & ~3LL;
+    // The index of ReadSampleWord is a frame for stereo and a word for mono.
+    ReadSampleWord(doc, frame, 0, 1);
+    if (doc->cacheStart != wanted || doc->cacheEnd < doc->cacheStart)
+        return nullptr;
+    return reinterpret_cast<int16_t *>(doc->cacheBuffer + (byte - doc->cacheStart));
+}
+
+int16_t forEachBlock(SampleDocument *doc, int32_t first, int32_t frames, bool writing, const BlockFn &fn,
+                     ProgressCallback callback) {
+    const int64_t frameBytes = 2LL * doc->channels;
+    // A mono block may start two bytes into the buffer.
+    const int64_t perBlock = std::max<int64_t>((doc->cacheSize - 2) / frameBytes, 1);
+    const int64_t total = std::max<int32_t>(frames, 0);
+    if (callback && !callback(ORVEL_PROGRESS_START, static_cast<int32_t>(total * frameBytes / doc->cacheSize)))
+        return ORVEL_CANCELLED;
+    FlushSampleCache(doc);
+    if (doc->cacheDirty)
+        return ORVEL_ERR_DATA_WRITE;
+    int64_t done = 0;
+    while (done < total) {
+        if (callback && !callback(ORVEL_PROGRESS_BLOCK, static_cast<int32_t>((total - done) * frameBytes))) {
+            FlushSampleCache(doc);
+            return ORVEL_CANCELLED;
+        }
+        int16_t *words = cacheAt(doc, static_cast<int32_t>(first + done));
+        if (!words)
+            return doc->cacheDirty ? ORVEL_ERR_DATA_WRITE : ORVEL_ERR_DATA_READ;
+        const int64_t n = std::min(perBlock, total - done);
+        fn(words, static_cast<long>(n));
+        if (writing)
+            doc->cacheDirty = 1;
+        done += n;
+    }
+    FlushSampleCache(doc);
+    return doc->cacheDirty ? ORVEL_ERR_DATA_WRITE : ORVEL_OK;
+}
+
+} // namespace orvel::fx

@@ -1,0 +1,100 @@
+// The frame every effect of the module goes through: the module's state and saved settings, its
+// messages, the selection check, undo saving, the progress dialog, the wait cursor and the block
+// loop over the document's cache.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "numfmt/numfmt.h"
+#include "orvellib.h"
+#include "sample_document.h"
+
+namespace orvel::fx {
+
+// Settings kept in module memory while it is loaded; volume, DC offset and silence length are
+// also in the settings file.
+struct EffectSettings {
+    int volume = 50;           // percent, 0..200
+    int32_t dcOffset = 0;      // -32768..32767
+    int32_t threshold = 4096;  // distortion, 0..32767
+    int32_t outputLevel = 32767;
+    int fadeStart = 0, fadeEnd = 100; // custom fade, percent
+    double silence = 1.0;      // seconds, 0..600
+    int silencePosition = 2;   // 0 start of file, 1 end of file, 2 insertion point
+};
+
+struct ModuleState {
+    uintptr_t instance = 0;
+    numfmt::Separators separators;
+    uintptr_t helpOwner = 0; // the frame of the current call
+    EffectSettings settings;
+};
+ModuleState &module();
+
+// The settings file and the module's section in it.
+inline constexpr const char *kSettingsFile = "qssound.ini";
+inline constexpr const char *kSection = "orvelfx.dll";
+void readSettings();
+void writeSetting(const char *key, const std::string &value);
+
+// The locale's separators: section "intl" of WIN.INI, else the C library's locale.
+numfmt::Separators readSeparators();
+
+// Message boxes of the module: owner the focused window, caption "Effects".
+int16_t fxMessage(const char *text, uint16_t style);
+inline constexpr uint16_t kInfo = 0x40, kStop = 0x10, kOkCancel = 0x01;
+
+// "Select an area to perform the effect." when nothing is selected; false then.
+bool needSelection(const SampleDocument *doc);
+
+bool shiftRun(const SampleDocument *doc);
+
+// Undo data for n words from frame selStart; 0 go on, -1 abandon the effect.
+int16_t saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words);
+// Undo data when f frames will be inserted at the start before n words from word start change.
+int16_t saveUndoWithInsert(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t frames, int32_t words);
+// After a cancel or a failure in the middle of an effect whose undo data were saved: the journal
+// puts the sound back, so a half-done effect never stays behind. Nothing to undo afterwards.
+void restoreAfterFailure(SampleDocument *doc);
+// True when the last saveUndo* saved a journal (false when the user chose to go on without).
+bool undoSaved();
+
+inline constexpr const char *kCantUndo = "Can't &Undo";
+
+// Runs op(callback) inside the progress dialog (caption, status line) owned by the frame and
+// returns its result: ORVEL_CANCELLED after Cancel, -1 when no dialog could be made.
+int16_t runInProgress(const SampleDocument *doc, const char *caption, const char *text,
+                      const std::function<int16_t(ProgressCallback)> &op);
+
+// SAMPLEMODIFY in the progress dialog.
+int16_t runSampleModify(SampleDocument *doc, int16_t operation, int32_t start, int32_t frames, int16_t channel,
+                        int16_t value, int32_t value2, const char *caption, const char *text);
+// INSERTSPACEINTMPFILE in the progress dialog ("Insert Space", "Working...").
+int16_t insertSpace(SampleDocument *doc, int32_t word, int32_t words);
+
+// Mouse captured to the frame and the wait cursor while it lives.
+class Busy {
+public:
+    explicit Busy(const SampleDocument *doc);
+    ~Busy();
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    bool active_ = false;
+};
+
+// Visits frames [first, first + frames) block by block in the document's cache buffer: fn gets
+// the words of whole frames (stereo interleaved) and their count, and may change them when
+// writing is set (the block then goes back to the data file). Reports blocks through callback
+// (may be null). 0, ORVEL_CANCELLED, or ORVEL_ERR_DATA_READ / _WRITE.
+using BlockFn = std::function<void(int16_t *words, long frames)>;
+int16_t forEachBlock(SampleDocument *doc, int32_t first, int32_t frames, bool writing, const BlockFn &fn,
+                     ProgressCallback callback);
+
+// Loads the cache so that it holds the frame; the words of that frame in the buffer, or null
+// when the data file could not be read (or a dirty cache not written).
+int16_t *cacheAt(SampleDocument *doc, int32_t frame);
+
+} // namespace orvel::fx
