@@ -8,6 +8,7 @@
 #include "orvellib.h"
 #include "settings.h"
 #include "temp_storage_dialog.h"
+#include "transport.h"
 #include "undo_front.h"
 #include "view_commands.h"
 #include "loader.h"
@@ -194,9 +195,11 @@ FrameWindow::FrameWindow() {
     installFileCommands(this);
     installViewCommands(this);
     installEditCommands(this);
+    installTransport(this);
 }
 
 FrameWindow::~FrameWindow() {
+    shutdownTransport();
     // Document windows go first: their teardown still reaches the frame.
     for (DocumentWindow *w : documentWindows())
         w->destroyWindow();
