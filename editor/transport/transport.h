@@ -62,8 +62,8 @@ uint16_t inputDevice();
 // The last play position reported (-1: none).
 int32_t lastPlayPosition();
 
-// Device choice from a "WaveOut"/"WaveIn" value: "-- None --" or no devices: none; "Wave Mapper",
-// empty or an unknown name: the mapper; else the last device of that name.
+// Device choice from a "WaveOut"/"WaveIn" value: "-- None --": none; "Wave Mapper", empty or an
+// unknown name: the mapper (also when no other device is listed); else the last device of that name.
 uint16_t deviceFromSetting(bool output, const QString &value);
 // The entries of a device list: "-- None --", the mapper's name, then every device's name.
 QStringList deviceListEntries(bool output);

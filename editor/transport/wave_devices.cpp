@@ -43,8 +43,10 @@ QString deviceName(bool output, uint32_t device) {
 } // namespace
 
 uint16_t deviceFromSetting(bool output, const QString &value) {
+    // The mapper (ALSA's default) stands on its own: a system whose only PCM is its default one
+    // still plays and records through it.
     const uint32_t count = deviceCount(output);
-    if (count == 0 || value == QLatin1String(kNone))
+    if (value == QLatin1String(kNone))
         return kNoDevice;
     if (value == QLatin1String(kMapper))
         return kWaveMapper;
@@ -58,8 +60,6 @@ uint16_t deviceFromSetting(bool output, const QString &value) {
 QStringList deviceListEntries(bool output) {
     QStringList list{QString::fromLatin1(kNone)};
     const uint32_t count = deviceCount(output);
-    if (count == 0)
-        return list;
     QString mapper = deviceName(output, WAVE_MAPPER);
     list << (mapper.isEmpty() ? QString::fromLatin1(kMapper) : mapper);
     for (uint32_t i = 0; i < count; ++i)
