@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "commands.h"
-#include "document.h"
+#include "data_window.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
 #include "mmsystem.h"
 #include "orvellib.h"
 #include "settings.h"
+#include "startup.h"
 #include "transport.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +67,7 @@ struct Session {
         ed.clipboardFile = clipboardFilePath(ed.settings);
         ed.keyboardModifiers = [] { return Qt::KeyboardModifiers(); };
         frame = std::make_unique<FrameWindow>();
+        installCommands(frame.get());
         frame->show();
         frame->routeCommand(CmdNew);
         doc = ed.activeDocument;

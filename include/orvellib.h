@@ -68,7 +68,10 @@ enum {
     ORVEL_ERR_CLIP_READ = -4,   /* a read from the clipboard or source file failed (5057) */
     ORVEL_ERR_DATA_OPEN = -5,   /* the data file could not be reopened (5034) */
     ORVEL_ERR_CLIP_OPEN = -6,   /* the clipboard or source file could not be opened (5059) */
-    ORVEL_CANCELLED = -20
+    ORVEL_CANCELLED = -20,
+    /* WRITECUTFILETOTMPFILE changed nothing: a clip of another width or channel count (its
+     * message has been shown), an empty clip, an envelope with no sound after the position */
+    ORVEL_NOTHING_DONE = 1
 };
 
 /* Modes of CUTFROMTMPFILE */

@@ -760,8 +760,10 @@ int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, Sample
             SHOWLOWMEMORY(0, ORVEL_MSG_MIX_MEMORY);
             return ORVEL_OK;
         }
-        if (mode != ORVEL_ENVELOPE && p + L > doc->sampleWords)
+        if (mode != ORVEL_ENVELOPE && p + L > doc->sampleWords) {
             result = addBlanks(doc, static_cast<int32_t>(p + L - doc->sampleWords), Progress{});
+            *changed = result == ORVEL_OK;
+        }
     }
     if (result != ORVEL_OK) {
         showStoreError(result);
@@ -800,6 +802,7 @@ int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, Sample
             }
             combine(buf, existing.data(), k, mode, conversion, doc->channels, ramp);
         }
+        *changed = true;
         if (!writeAt(fd.get(), at, buf, static_cast<std::size_t>(k))) {
             result = ORVEL_ERR_DATA_WRITE;
             break;
@@ -829,6 +832,8 @@ ORVEL_EXPORT int16_t WRITECUTFILETOTMPFILE(const char *sourceName, const uint8_t
     // A paste is recorded as frames added before it runs; a paste that added nothing (a clip of
     // another width, a missing clip, a full disk) must not have those frames deleted by Undo.
     if (mode == ORVEL_PASTE && !changed) emptyUndoJournal(doc);
+    // The caller tells a refused edit from a done one by this, and keeps or drops its journal.
+    if (result == ORVEL_OK && !changed) return ORVEL_NOTHING_DONE;
     return result;
 }
 

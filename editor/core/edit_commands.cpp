@@ -2,16 +2,16 @@
 
 #include "clipboard.h"
 #include "commands.h"
-#include "document.h"
+#include "document_window.h"
 #include "edit_dialogs.h"
 #include "editor_state.h"
-#include "file_io.h"
+#include "platform/file_io.h"
 #include "frame_window.h"
-#include "menu_helpers.h"
+#include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
 #include "progress_run.h"
-#include "selection.h"
-#include "undo_front.h"
+#include "drag_options.h"
+#include "undo_commands.h"
 
 #include <QApplication>
 

@@ -1,17 +1,15 @@
 #include "frame_window.h"
 
 #include "commands.h"
-#include "document.h"
-#include "edit_commands.h"
+#include "document_window.h"
 #include "editor_state.h"
-#include "menu_helpers.h"
+#include "effect_events.h"
+#include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
 #include "settings.h"
 #include "temp_storage_dialog.h"
 #include "transport.h"
-#include "undo_front.h"
-#include "view_commands.h"
-#include "loader.h"
+#include "undo_commands.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -151,6 +149,7 @@ void showAbout(QWidget *owner) {
 FrameWindow::FrameWindow() {
     EditorState &ed = editor();
     ed.frame = this;
+    ed.frameHost = this;
     setObjectName(QString::fromLatin1(kFrameClass));
     setProperty("windowClass", QString::fromLatin1(kFrameClass));
     setWindowTitle(QString::fromLatin1(editorString(TextFrameTitle)));
@@ -192,10 +191,6 @@ FrameWindow::FrameWindow() {
     });
     resize(ed.settings.windowWidth, ed.settings.windowHeight);
     layoutClient();
-    installFileCommands(this);
-    installViewCommands(this);
-    installEditCommands(this);
-    installTransport(this);
 }
 
 FrameWindow::~FrameWindow() {
@@ -206,6 +201,7 @@ FrameWindow::~FrameWindow() {
     EditorState &ed = editor();
     ed.client = nullptr;
     ed.frame = nullptr;
+    ed.frameHost = nullptr;
     // The menu not shown has no parent.
     QMenuBar *shown = currentMenu();
     for (QMenuBar *bar : {plainBar_, documentBar_})

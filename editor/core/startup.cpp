@@ -1,12 +1,17 @@
 #include "startup.h"
 
-#include "document.h"
+#include "transport.h"
+
+#include "edit_commands.h"
 #include "editor_state.h"
+#include "effect_events.h"
 #include "frame_window.h"
-#include "module_loader.h"
+#include "loader.h"
+#include "platform/gui/module_loader.h"
 #include "orvellib.h"
 #include "settings.h"
 #include "single_instance.h"
+#include "view_commands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +50,13 @@ EditorSession::~EditorSession() {
     pushCtl.reset();
 }
 
+void installCommands(FrameWindow *frame) {
+    installFileCommands(frame);
+    installViewCommands(frame);
+    installEditCommands(frame);
+    installTransport(frame);
+}
+
 bool startEditor(EditorSession &session, const QString &file, const QStringList &controlLibraries) {
     resetEditorState();
     EditorState &ed = editor();
@@ -69,6 +81,7 @@ bool startEditor(EditorSession &session, const QString &file, const QStringList 
         return false;
     }
     session.frame = std::make_unique<FrameWindow>();
+    installCommands(session.frame.get());
     session.frame->show();
     session.frame->activateWindow();
 

@@ -3,8 +3,8 @@
 // takes the clipboard, and the question about a large clip at exit.
 #include "edit_test_support.h"
 
-#include "endian.h"
-#include "menu_helpers.h"
+#include "platform/endian.h"
+#include "platform/gui/menu_helpers.h"
 
 #include <QClipboard>
 #include <QFile>

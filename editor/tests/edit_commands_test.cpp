@@ -3,10 +3,10 @@
 // edit is refused, cancelled or meets a full disk.
 #include "edit_test_support.h"
 
-#include "menu_helpers.h"
-#include "selection.h"
+#include "platform/gui/menu_helpers.h"
+#include "drag_options.h"
 
-#include "dialog_builder.h"
+#include "platform/gui/dialog_builder.h"
 
 #include <QClipboard>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "editor_test_support.h"
 
 #include "commands.h"
-#include "menu_helpers.h"
-#include "profile.h"
+#include "platform/gui/menu_helpers.h"
+#include "platform/profile.h"
 #include "single_instance.h"
 #include "ui_hooks.h"
 

@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include "commands.h"
-#include "document.h"
+#include "data_window.h"
+#include "document_record.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
 #include "mmsystem.h"

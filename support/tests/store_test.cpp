@@ -349,7 +349,7 @@ TEST_F(StoreTest, MismatchedClipsAreRefusedWithTheirMessages) {
     MessageRecorder messages;
     TestDocument doc(scratch.path(), 1, {1, 2, 3});
     writeClip(doc->cutFileName, 2, {7, 8});
-    EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, ORVEL_PASTE, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, ORVEL_PASTE, 0, nullptr, nullptr), ORVEL_NOTHING_DONE);
     // A clip whose words are not 16-bit.
     std::vector<uint8_t> image(ORVEL_CLIP_HEADER_SIZE + 4);
     SampleDocument h{};
@@ -358,14 +358,17 @@ TEST_F(StoreTest, MismatchedClipsAreRefusedWithTheirMessages) {
     h.sampleWords = 2;
     orvelClipHeaderWrite(&h, image.data());
     std::ofstream(doc->cutFileName, std::ios::binary).write(reinterpret_cast<char *>(image.data()), 1514);
-    EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, ORVEL_PASTE, 0, nullptr, nullptr), 0);
+    for (int16_t mode : {ORVEL_PASTE, ORVEL_MIX, ORVEL_REPLACE, ORVEL_FADE_IN, ORVEL_FADE_OUT, ORVEL_ENVELOPE})
+        EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, mode, 0, nullptr, nullptr), ORVEL_NOTHING_DONE)
+            << "refused, and the caller can tell: mode " << mode;
     // No clipboard file at all, and a damaged one.
     fs::remove(doc->cutFileName);
     EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, ORVEL_PASTE, 0, nullptr, nullptr), ORVEL_ERR_CLIP_OPEN);
     std::ofstream(doc->cutFileName, std::ios::binary) << "short";
     EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, ORVEL_PASTE, 0, nullptr, nullptr), ORVEL_ERR_CLIP_READ);
-    EXPECT_EQ(messages.ids, (std::vector<uint16_t>{ORVEL_MSG_CHANNELS_DIFFER, ORVEL_MSG_BITS_DIFFER, ORVEL_MSG_CLIP_OPEN,
-                                                   ORVEL_MSG_CLIP_READ}));
+    EXPECT_EQ(messages.ids, (std::vector<uint16_t>{ORVEL_MSG_CHANNELS_DIFFER, ORVEL_MSG_BITS_DIFFER, ORVEL_MSG_BITS_DIFFER,
+                                                   ORVEL_MSG_BITS_DIFFER, ORVEL_MSG_BITS_DIFFER, ORVEL_MSG_BITS_DIFFER,
+                                                   ORVEL_MSG_BITS_DIFFER, ORVEL_MSG_CLIP_OPEN, ORVEL_MSG_CLIP_READ}));
     EXPECT_EQ(doc.words(), (Words{1, 2, 3}));
 }
 

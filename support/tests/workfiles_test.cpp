@@ -221,8 +221,9 @@ TEST_F(WorkFilesTest, ASoundOfADeadEditorIsRecoveredAndNothingOfALiveOneIsTouche
     // which removes every file it had.
     auto after = filesNow();
     for (const auto &name : before) {
-        if (name.find("ORVEL001") != std::string::npos || name.find("OUNDO001") != std::string::npos)
+        if (name.find("ORVEL001") != std::string::npos || name.find("OUNDO001") != std::string::npos) {
             EXPECT_TRUE(after.count(name)) << name;
+        }
     }
     OrvelLeftover item{};
     std::snprintf(item.dataFileName, sizeof item.dataFileName, "%sORVEL001.TMP", work.c_str());

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "document.h"
+#include "data_window.h"
+#include "document_record.h"
+#include "document_window.h"
 #include "editor_test_support.h"
 #include "orvellib.h"
 #include "transport.h"

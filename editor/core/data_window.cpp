@@ -1,10 +1,12 @@
 // The data window's display: zoom, the channel bands, painting the waveform into an off-screen
 // image column by column, the column cache, scrolling by pixels and the two scroll bars, the
 // playback marker and the private messages.
-#include "document.h"
+#include "data_window.h"
 
+#include "document_window.h"
 #include "editor_state.h"
-#include "file_io.h"
+#include "frame_messages.h"
+#include "platform/file_io.h"
 #include "orvellib.h"
 
 #include <QApplication>

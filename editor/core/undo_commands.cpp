@@ -1,8 +1,8 @@
-#include "undo_front.h"
+#include "undo_commands.h"
 
-#include "document.h"
+#include "data_window.h"
 #include "editor_state.h"
-#include "frame_window.h"
+#include "frame_messages.h"
 #include "orvellib.h"
 #include "progress_run.h"
 
@@ -79,7 +79,7 @@ void refreshAfterUndo(SampleDocument *doc) {
     data->documentChanged(false);
     postMessage(frameWidget(), FWM_SHOWSELECTION);
     postMessage(frameWidget(), FWM_SHOWCURSOR);
-    if (FrameWindow *frame = editor().frame)
+    if (FrameHost *frame = editor().frameHost)
         frame->updateTransportButtons();
 }
 
