@@ -2,6 +2,7 @@
 // folder inside a shared one, exclusive creation that never follows a link, the lock each running
 // editor holds, the small description beside each data file, and finding what a dead editor left.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -360,15 +361,17 @@ ORVEL_EXPORT int32_t ORVELREADWORDS(SampleDocument *doc, int32_t word, int32_t c
     if (!fd) return ORVEL_ERR_DATA_OPEN;
     if (!writeBackCache(doc, fd.get())) return ORVEL_ERR_DATA_WRITE;
     long long want = std::min<long long>(count, std::max<long long>(0, static_cast<long long>(doc->sampleWords) - word));
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(2 * want));
+    // Straight into the caller's words; only a big-endian host turns them around afterwards.
+    auto *bytes = reinterpret_cast<uint8_t *>(words);
     long long done = 0;
     while (done < 2 * want) {
-        ssize_t n = ::pread(fd.get(), bytes.data() + done, static_cast<std::size_t>(2 * want - done), 2LL * word + done);
+        ssize_t n = ::pread(fd.get(), bytes + done, static_cast<std::size_t>(2 * want - done), 2LL * word + done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
     }
-    for (long long i = 0; i < done / 2; ++i) words[i] = static_cast<int16_t>(getLE16(&bytes[static_cast<std::size_t>(2 * i)]));
+    if constexpr (std::endian::native != std::endian::little)
+        for (long long i = 0; i < done / 2; ++i) words[i] = static_cast<int16_t>(getLE16(bytes + 2 * i));
     return static_cast<int32_t>(done / 2);
 }
 

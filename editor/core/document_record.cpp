@@ -3,13 +3,13 @@
 #include "commands.h"
 #include "editor_state.h"
 #include "orvellib.h"
+#include "recovery.h"
 #include "platform/gui/window_message.h"
 
 #include <QMdiArea>
 
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 namespace orvel::editor {
 
@@ -80,10 +80,9 @@ DocumentPtr CreateDocument(bool show) {
 void DestroyDocument(SampleDocument *doc) {
     if (!doc)
         return;
-    if (doc->dataFileName[0])
-        ::unlink(doc->dataFileName);
-    if (doc->undoFileName[0])
-        ::unlink(doc->undoFileName);
+    // An editor ended without anyone to ask keeps unsaved sounds for the next start's offer.
+    if (!(keepUnsavedSounds() && doc->modified && doc->contentState != 0))
+        ORVELDELETEWORKFILES(doc);
     delete[] doc->cacheBuffer;
     delete doc;
 }

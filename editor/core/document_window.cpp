@@ -4,7 +4,9 @@
 #include "editor_state.h"
 #include "effect_events.h"
 #include "frame_messages.h"
+#include "instruments.h"
 #include "orvellib.h"
+#include "ruler.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -24,13 +26,11 @@ DocumentWindow::DocumentWindow(DocumentPtr document) {
     setObjectName(QString::fromLatin1(kDocumentClass));
     EditorState &ed = editor();
     data_ = new DataWindow(std::move(document), this);
-    // The ruler's own drawing comes with the ruler; its place is kept here.
-    ruler_ = new QWidget(this);
-    ruler_->setObjectName(QString::fromLatin1(kRulerClass));
-    ruler_->setAutoFillBackground(true);
-    QPalette pal = ruler_->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    ruler_->setPalette(pal);
+    ruler_ = new Ruler(this, data_);
+    connect(data_, &DataWindow::zoomChanged, this, [this](int samplesPerPixel) {
+        if (editor().activeDataWindow == data_)
+            showZoomField(samplesPerPixel);
+    });
     showRuler(ed.settings.ruler);
     resize(400, 200);
 

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "data_format.h"
 #include "transport.h"
 
 #include "edit_commands.h"
@@ -9,8 +10,10 @@
 #include "loader.h"
 #include "platform/gui/module_loader.h"
 #include "orvellib.h"
+#include "recovery.h"
 #include "settings.h"
 #include "single_instance.h"
+#include "status_commands.h"
 #include "view_commands.h"
 
 #include <QApplication>
@@ -54,6 +57,8 @@ void installCommands(FrameWindow *frame) {
     installFileCommands(frame);
     installViewCommands(frame);
     installEditCommands(frame);
+    installStatusCommands(frame);
+    installDataFormatCommands(frame);
     installTransport(frame);
 }
 
@@ -96,9 +101,9 @@ bool startEditor(EditorSession &session, const QString &file, const QStringList 
 
     ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
     ed.clipboardFile = clipboardFilePath(ed.settings);
-    QFile clip(ed.clipboardFile);
-    clip.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    clip.close();
+    ORVELEMPTYCLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
+    endOnTerminationSignals(session.frame.get());
+    offerLeftoverSounds();
 
     if (!file.isEmpty()) {
         writeSetting("AssocFile", QFileInfo(file).absoluteFilePath().toStdString());

@@ -166,6 +166,10 @@ struct ExitCase {
     int answer;
     bool kept;
 };
+void PrintTo(const ExitCase &c, std::ostream *os) {
+    *os << c.words << "Words" << (c.asks ? (c.answer == ORVEL_IDYES ? "AnsweredYes" : "AnsweredNo") : "")
+        << (c.kept ? "Kept" : "Dropped");
+}
 
 class ExitTest : public EditFixture, public ::testing::WithParamInterface<ExitCase> {};
 

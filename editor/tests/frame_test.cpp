@@ -205,7 +205,7 @@ TEST_F(FrameTest, CommandsNotBuiltYetAreClaimedAndShowNothing) {
         return 1;
     };
     for (int id : {102, 103, 106, 107, 108, 109, 110, 111, 112, 113, 115, 116, 119, 130, 131, 132,
-                   133, 146, 148, 151, 158, 159, 163, 178, 190})
+                   133, 148, 151, 190})
         EXPECT_TRUE(frame->routeCommand(id)) << id;
     QApplication::processEvents();
     support::uiHooks().messageBox = saved;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "data_format.h"
 #include "editor_state.h"
 #include "mmsystem.h"
 #include "orvellib.h"

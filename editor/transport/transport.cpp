@@ -884,20 +884,4 @@ void measureLevels(const uint8_t *data, uint32_t bytes, uint16_t channels, uint1
     right = channels == 2 ? (peak[1] / divisor) & 0xF : left;
 }
 
-int checkRateText(const QString &text, uint32_t &rate) {
-    const QString s = text.trimmed();
-    bool ok = !s.isEmpty();
-    for (QChar c : s)
-        ok = ok && c.isDigit();
-    if (!ok)
-        return 5043;
-    const qulonglong v = s.toULongLong(&ok);
-    if (!ok || v > 60000)
-        return 5042;
-    if (v < 2000)
-        return 5041;
-    rate = static_cast<uint32_t>(v);
-    return 0;
-}
-
 } // namespace orvel::editor

@@ -90,8 +90,6 @@ RecordFormat &recordFormat();
 double maximumRecordSeconds(uint64_t freeKb, uint16_t channels, uint32_t rate);
 // Level of a buffer, 0..15 per channel: peak magnitude ÷ 8 (8-bit) or ÷ 2048 (16-bit).
 void measureLevels(const uint8_t *data, uint32_t bytes, uint16_t channels, uint16_t bits, int &left, int &right);
-// Rate check of the record dialogs: 0, or the message 5041/5042/5043.
-int checkRateText(const QString &text, uint32_t &rate);
 
 // Dialogs. Results 0 (OK) or -1.
 enum class NewDialogMode { Record, NewWindow };

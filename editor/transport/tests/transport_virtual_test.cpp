@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "commands.h"
+#include "data_format.h"
 #include "editor_state.h"
 #include "frame_window.h"
 #include "mmsystem.h"
