@@ -65,7 +65,6 @@ ORVEL_API uint16_t RECORDNEXTBUFFER(WAVEDEVICE *device);
 ORVEL_API uint16_t GETWAVEIODLLVERSION(void);
 ORVEL_API void MMWODCALLBACK(uintptr_t handle, uint32_t msg, uintptr_t instance, uintptr_t param1, uintptr_t param2);
 ORVEL_API void MMWIDCALLBACK(uintptr_t handle, uint32_t msg, uintptr_t instance, uintptr_t param1, uintptr_t param2);
-ORVEL_API int16_t LIBMAIN(uintptr_t instance, uint16_t dataSegment, uint16_t heapSize, const char *commandLine);
 
 #ifdef __cplusplus
 }

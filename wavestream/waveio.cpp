@@ -20,8 +20,6 @@ namespace {
 
 using namespace orvel;
 
-uintptr_t libraryInstance = 0;
-
 // Which records are alive and which play each belongs to, so that a completion posted before a
 // close or a free is dropped when it is delivered instead of reaching the caller.
 struct Liveness {
@@ -276,10 +274,4 @@ void MMWIDCALLBACK(uintptr_t, uint32_t msg, uintptr_t instance, uintptr_t param1
         more = 0;
     post(d, false, more, static_cast<intptr_t>(param1));
     atom(d->wQueued).fetch_sub(1);
-}
-
-int16_t LIBMAIN(uintptr_t instance, uint16_t, uint16_t, const char *) {
-    if (!libraryInstance)
-        libraryInstance = instance;
-    return 1;
 }

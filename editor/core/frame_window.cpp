@@ -11,6 +11,7 @@
 #include "smpconv.h"
 #include "settings.h"
 #include "temp_storage_dialog.h"
+#include "transport.h"
 #include "undo_commands.h"
 #include "instruments.h"
 #include "status_commands.h"
@@ -153,6 +154,7 @@ FrameWindow::FrameWindow() {
 }
 
 FrameWindow::~FrameWindow() {
+    shutdownTransport();
     // Document windows go first: their teardown still reaches the frame.
     for (DocumentWindow *w : documentWindows())
         w->destroyWindow();

@@ -1,6 +1,8 @@
 #include "startup.h"
 
 #include "data_format.h"
+#include "transport.h"
+
 #include "edit_commands.h"
 #include "editor_state.h"
 #include "effect_events.h"
@@ -62,6 +64,7 @@ void installCommands(FrameWindow *frame) {
     installEditCommands(frame);
     installStatusCommands(frame);
     installDataFormatCommands(frame);
+    installTransport(frame);
 }
 
 bool startEditor(EditorSession &session, const QString &file, const QStringList &controlLibraries) {

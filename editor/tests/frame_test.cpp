@@ -181,6 +181,7 @@ TEST_F(FrameTest, SettingsShapeTheFrame) {
     writeSettingLine("WindowHeight", "20");
     writeSettingLine("Status", "5");
     writeSettingLine("WaveOut", "default");
+    writeSettingLine("WaveIn", "-- None --");
     startFrame();
     EXPECT_EQ(frame->width(), 700);
     EXPECT_EQ(frame->height(), 50);
@@ -206,8 +207,8 @@ TEST_F(FrameTest, CommandsNotBuiltYetAreClaimedAndShowNothing) {
         ++*counter;
         return 1;
     };
-    for (int id : {102, 103, 106, 107, 108, 109, 110, 111, 112, 113, 115, 116, 117, 119, 130, 131, 132,
-                   133, 147, 148, 151, 190, 2001, 2002, 772})
+    for (int id : {102, 103, 106, 107, 108, 109, 110, 111, 112, 113, 115, 116, 119, 130, 131, 132,
+                   133, 148, 151, 190})
         EXPECT_TRUE(frame->routeCommand(id)) << id;
     QApplication::processEvents();
     support::uiHooks().messageBox = saved;

@@ -265,9 +265,10 @@ public:
             snd_pcm_hw_params_set_channels(pcm.get(), hw, format.nChannels) < 0 ||
             snd_pcm_hw_params_set_rate(pcm.get(), hw, format.nSamplesPerSec, 0) < 0)
             return WAVERR_BADFORMAT;
-        // A short device ring keeps the start and the position close to what is heard; the
-        // caller's own buffers carry the rest.
-        unsigned bufferUs = 100000, periodUs = 20000;
+        // A deep device ring rides out a busy machine (a sound server drops what comes late);
+        // the start threshold below, not the ring, sets the start latency, and the position
+        // subtracts the ring's delay.
+        unsigned bufferUs = 400000, periodUs = 20000;
         snd_pcm_hw_params_set_buffer_time_near(pcm.get(), hw, &bufferUs, nullptr);
         snd_pcm_hw_params_set_period_time_near(pcm.get(), hw, &periodUs, nullptr);
         if ((err = snd_pcm_hw_params(pcm.get(), hw)) < 0)
