@@ -16,8 +16,9 @@
 namespace smpconv {
 namespace {
 
-int32_t gMulawMinimum = 0;    // table value + 0x8000
-int32_t gMulawDivisor = 256;  // without a pre-scan: the high byte
+// Per thread: the engine's mu-law pre-scan sets them for the 8-bit decoding that follows.
+thread_local int32_t gMulawMinimum = 0;    // table value + 0x8000
+thread_local int32_t gMulawDivisor = 256;  // without a pre-scan: the high byte
 
 // Largest input count whose output, expansion times larger, still fits the block buffer.
 int32_t fitting(int32_t count, int32_t expansion) { return std::clamp(count, 0, SMPCONV_BLOCK_SIZE / expansion); }

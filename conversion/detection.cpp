@@ -8,10 +8,10 @@ extern "C" {
 
 int16_t QSGETSAMPLETYPEFD(int fd, SAMPLEFILEINFO *info) {
     if (!info) return -1;
-    for (uint16_t type : smpconv::kDetectionOrder) {
-        const smpconv::TypeEntry *e = smpconv::typeEntry(type);
-        int16_t r = type == SMP_TYPE_WAVE ? QSREADWAVEINFO(fd, info, 0, SMPCONV_ADPCM_NO_FACT)
-                                          : e->reader(fd, info);
+    uint16_t order[SMP_TYPE_COUNT];
+    const int n = smpconv::detectionOrder(order, SMP_TYPE_COUNT);
+    for (int i = 0; i < n; ++i) {
+        const int16_t r = smpconv::readHeader(order[i], fd, info, SMPCONV_ADPCM_NO_FACT);
         if (r == SMPCONV_OK) return 0;
         if (r == SMPCONV_ERR_UNKNOWN_TYPE) return 1;
     }

@@ -91,12 +91,10 @@ uint32_t sourceUnit(const SAMPLEFILEINFO &src) {
     }
 }
 
-int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t reserved, uint16_t flags) {
+int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t flags) {
     const uint16_t type = src->wFileType;
-    const TypeEntry *entry = typeEntry(type);
-    if (!entry) return SMPCONV_ERR_NO_WAVE;
-    const int16_t r = type == SMP_TYPE_WAVE ? QSREADWAVEINFO(fd, src, reserved, flags) : entry->reader(fd, src);
-    if (r < 0) return SMPCONV_ERR_READ;
+    if (!typeEntry(type)) return SMPCONV_ERR_NO_WAVE;
+    if (readHeader(type, fd, src, flags) < 0) return SMPCONV_ERR_READ;
     if (type == SMP_TYPE_RAW && (flags & SMPCONV_ODD_BYTE_OFFSET)) {
         if (src->dwDataLength) --src->dwDataLength;
         if (src->dwStoredLength) --src->dwStoredLength;
@@ -272,10 +270,10 @@ int16_t finishFile(int fd, const SAMPLEFILEINFO &dst, uint32_t written) {
     }
 }
 
-int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, uint16_t reserved, uint16_t flags,
+int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, uint16_t flags,
                 Buffers &buffers) {
     if (src->wFileType >= SMP_TYPE_COUNT) return SMPCONV_ERR_NO_WAVE;
-    if (int16_t r = readSourceHeader(srcFd, src, reserved, flags)) return r;
+    if (int16_t r = readSourceHeader(srcFd, src, flags)) return r;
     if (!validShape(*src) || !decodable(src->wDataFormat, src->wBitsPerSample)) return SMPCONV_ERR_UNKNOWN_TYPE;
 
     if (!dst->wBitsPerSample) dst->wBitsPerSample = src->wBitsPerSample;
@@ -322,13 +320,13 @@ using namespace smpconv;
 
 extern "C" {
 
-int16_t QSCONVERTSAMPLEFD(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMPLEFILEINFO *dest, uint16_t reserved,
+int16_t QSCONVERTSAMPLEFD(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMPLEFILEINFO *dest, uint16_t,
                           uint16_t flags) {
     if (!source || !dest) return SMPCONV_ERR_READ;
     Buffers buffers;
     if (!allocate(buffers)) return SMPCONV_ERR_MEMORY;
     try {
-        return convert(sourceFd, source, destFd, dest, reserved, flags, buffers);
+        return convert(sourceFd, source, destFd, dest, flags, buffers);
     } catch (const std::bad_alloc &) {
         return SMPCONV_ERR_MEMORY;
     }

@@ -11,38 +11,50 @@ namespace smpconv {
 using HeaderReader = int16_t (*)(int fd, SAMPLEFILEINFO *info);
 using HeaderWriter = int16_t (*)(int fd, SAMPLEFILEINFO *info);
 
-// One row per file type: the engine, detection and orvelconv all read this table.
+// One row per file type (type_table.cpp): the engine, detection, the string table and the
+// exported type-table query all read it.
 struct TypeEntry {
     uint16_t type;
-    HeaderReader reader;  // null only for WAVE, whose reader takes extra arguments
+    const char *name;     // string 100 + type
+    HeaderReader reader;  // WAVE's takes the conversion flags as well: see readHeader()
     HeaderWriter writer;  // null when the type has no writer (or needs none: raw, VOX)
-    bool detected;        // tried by QSGETSAMPLETYPEFD
+    uint16_t detectOrder = 0; // place in QSGETSAMPLETYPEFD's order, 0 when never detected
+    bool dataOnly = false;    // raw and VOX: no header, the data alone
+    bool needsShape = false;  // the caller fills rate, width, channels (raw: and format) first
     // What a destination of the type can hold: the engine's checks and default format read these.
-    bool dataOnly = false;       // raw and VOX: no header, the data alone
-    bool refuses8Bit = false;
-    bool refuses16Bit = false;
-    bool refusesStereo = false;
+    uint16_t widths = SMPTYPE_WIDTH_8 | SMPTYPE_WIDTH_16;
+    uint16_t channelCounts = SMPTYPE_MONO | SMPTYPE_STEREO;
     uint32_t adpcmFormats = 0;   // bit f set: ADPCM data format f (8, 16, 17) may be written
     uint16_t defaultFormat8 = SMP_FMT_8BIT_UNSIGNED;  // default data format for 8-bit data
     uint16_t defaultFormat16 = SMP_FMT_8BIT_UNSIGNED; // and for 16-bit data
+    // The dialogs' lists: place (0 not listed), description, patterns and default extension.
+    uint16_t openIndex = 0;
+    uint16_t saveIndex = 0;
+    const char *listText = nullptr;
+    const char *patterns = nullptr;
+    const char *extension = nullptr;
+    uint16_t saveConversions = 0; // bit n: Save As offers conversion n
 };
 
 // The row of a type, or null for a code above 15.
 const TypeEntry *typeEntry(uint16_t type);
 
-// Detection order of QSGETSAMPLETYPEFD.
-extern const uint16_t kDetectionOrder[12];
+// The detected types in QSGETSAMPLETYPEFD's order; copies at most size, returns the count.
+int detectionOrder(uint16_t *types, int size);
+
+// The type's header reader; WAVE's is given the conversion flags.
+int16_t readHeader(uint16_t type, int fd, SAMPLEFILEINFO *info, uint16_t flags);
 
 // The data format a destination of this type gets when it asks for the default.
 uint16_t defaultDataFormat(uint16_t type, uint16_t bitsPerSample);
 // The destination checks in their fixed order: 0, or the code of the first that fails.
 int16_t checkDestination(const SAMPLEFILEINFO &dest);
 
-// The mu-law pre-scan's result for the 8-bit decoder: the smallest value found (table value +
+// The mu-law pre-scan's result (kept per thread) for the 8-bit decoder: the smallest value found (table value +
 // 0x8000) and the divisor that spreads the file's range over 0..255.
 void setMulawScaling(int32_t minimum, int32_t divisor);
 
-// VOC block reader (formats/voc.cpp): reset by the engine before the data loop; delivers up to
+// VOC block reader (formats/voc.cpp), one per thread: reset by the engine before the data loop; delivers up to
 // count bytes of 8-bit unsigned samples, unpacking packed blocks. Returns the bytes delivered.
 void vocResetBlockReader(int fd);
 int32_t vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer);

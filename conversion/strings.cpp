@@ -12,7 +12,8 @@ struct StringEntry {
     const char *text;
 };
 
-// Error -N has text N; file type t is 100 + t; data format f is 200 + f.
+// Error -N has text N; data format f is 200 + f. The name of file type t (100 + t) is its row's
+// in the type table.
 constexpr StringEntry kStrings[] = {
     {1, "Couldn't open file."},
     {2, "Couldn't find a valid header."},
@@ -49,22 +50,6 @@ constexpr StringEntry kStrings[] = {
     {33, "User Cancel."},
     {34, "The fact field doesn't match the amount of stored data."},
 
-    {100, "Raw Data"},
-    {101, "Brantel Resource"},
-    {102, "NeXT/Sun"},
-    {103, "dsound (Sounder)"},
-    {104, "SoundTool"},
-    {105, "Microsoft RIFF Wave"},
-    {106, "Creative Labs VOC"},
-    {107, "Amiga AIFF 8SVX"},
-    {108, "Macintosh Resource"},
-    {109, "Covox V8"},
-    {110, "Dialogic VOX"},
-    {111, "Sample Vision"},
-    {112, "Ad Lib Sample"},
-    {113, "Atari Sound Designer 1"},
-    {114, "Orvel"},
-    {115, "Macintosh AIFF"},
 
     {200, "8 Bit Unsigned"},
     {201, "8 Bit Signed"},
@@ -97,15 +82,21 @@ uint16_t QSSMPCNVDLLVERSION(void) { return 0x200; }
 // Copies as much of the text as fits with its terminator and returns the characters copied.
 int16_t QSGETSMPCNVSTRING(int16_t id, char *buffer, int16_t size) {
     if (!buffer || size <= 0) return 0;
-    for (const StringEntry &s : kStrings) {
-        if (s.id != id) continue;
-        std::size_t n = std::min<std::size_t>(std::strlen(s.text), static_cast<std::size_t>(size) - 1);
-        std::memcpy(buffer, s.text, n);
-        buffer[n] = '\0';
-        return static_cast<int16_t>(n);
+    const char *text = nullptr;
+    if (id >= 100 && id < 100 + SMP_TYPE_COUNT) {
+        text = smpconv::typeEntry(static_cast<uint16_t>(id - 100))->name;
+    } else {
+        for (const StringEntry &s : kStrings)
+            if (s.id == id) text = s.text;
     }
-    buffer[0] = '\0';
-    return 0;
+    if (!text) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    const std::size_t n = std::min<std::size_t>(std::strlen(text), static_cast<std::size_t>(size) - 1);
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+    return static_cast<int16_t>(n);
 }
 
 // The instance handle of the original load entry has no counterpart here: the string table and

@@ -8,6 +8,12 @@
  *
  * Every function returns 0 (or a positive count) on success and a negative SMPCONV_ERR_* code on
  * failure; QSGETSMPCNVSTRING(-code) gives its text.
+ *
+ * Threads: conversions on different threads are independent. The state that one call leaves for
+ * the calls that follow is kept per thread: the Microsoft ADPCM formats of QSREADWAVEINFO and
+ * QSWRITEWAVEINFO, the Yamaha state reset by the Ad Lib reader and writer, the Dialogic state,
+ * the mu-law scaling and the VOC block position set up by a conversion. A caller driving the
+ * header and block exports itself runs them on one thread.
  */
 #ifndef ORVEL_SMPCONV_H
 #define ORVEL_SMPCONV_H
@@ -134,6 +140,63 @@ enum {
 
 #define SMPCONV_BLOCK_SIZE 32768
 
+/* The type table as callers see it: everything the Open and Save As dialogs, the loader and
+ * orvelconv know about a file type comes from here. The texts live as long as the library. */
+enum {
+    SMP_TYPE_DETECT = 0xFFFF /* the Open list's "All Types": the type is detected */
+};
+
+enum {
+    SMPTYPE_HAS_READER = 0x01, /* a header reader exists (raw and VOX need the record filled first) */
+    SMPTYPE_HAS_WRITER = 0x02, /* a conversion to the type writes a file (raw and VOX: the data alone) */
+    SMPTYPE_DETECTED = 0x04,   /* QSGETSAMPLETYPE can find it */
+    SMPTYPE_DATA_ONLY = 0x08,  /* no header: raw and VOX */
+    SMPTYPE_NEEDS_SHAPE = 0x10 /* the caller gives rate, width, channels (and format) before reading */
+};
+
+enum {
+    SMPTYPE_WIDTH_8 = 0x01, /* wWidths */
+    SMPTYPE_WIDTH_16 = 0x02,
+    SMPTYPE_MONO = 0x01, /* wChannelCounts */
+    SMPTYPE_STEREO = 0x02
+};
+
+typedef struct SMPTYPEINFO {
+    uint16_t wFileType;        /* SMP_TYPE_*, or SMP_TYPE_DETECT */
+    uint16_t wFlags;           /* SMPTYPE_HAS_READER ... */
+    uint16_t wWidths;          /* widths a destination of the type can hold */
+    uint16_t wChannelCounts;   /* channel counts a destination can hold */
+    uint32_t dwDataFormats;    /* bit f: a destination can hold data format f */
+    uint16_t wDefaultFormat8;  /* the format SMP_FMT_DEFAULT gives for 8-bit data */
+    uint16_t wDefaultFormat16; /* and for 16-bit data */
+    uint16_t wOpenIndex;       /* place in the Open list (1-based), 0 when not listed */
+    uint16_t wSaveIndex;       /* place in the Save As list (1-based), 0 when not listed */
+    uint16_t wSaveConversions; /* bit n: Save As offers conversion n (QSGETSAVECONVERSION) */
+    uint16_t wReserved;
+    const char *name;          /* the type's name, also string 100 + type */
+    const char *openText;      /* description in the Open list, NULL when not listed */
+    const char *openPatterns;  /* its patterns, ";" between them */
+    const char *saveText;      /* description in the Save As list, NULL when not listed */
+    const char *savePatterns;
+    const char *extension;     /* default extension with its dot (".wav"); "" for none */
+} SMPTYPEINFO;
+
+/* Save As conversion numbers 0..7: what each asks of the destination. */
+typedef struct SMPSAVECONVERSION {
+    uint16_t wConversion;
+    uint16_t wBitsPerSample; /* 8 or 16; 0 for "None" */
+    uint16_t wChannels;      /* 1 or 2; 0: the document's own (the ADPCM choices) */
+    uint16_t wDataFormat;    /* SMP_FMT_DEFAULT, or the ADPCM format the choice names */
+    const char *name;        /* "8 Bit Mono" ... */
+} SMPSAVECONVERSION;
+
+enum {
+    SMP_LIST_OPEN = 0,    /* the Open dialog's list: 14 types, then SMP_TYPE_DETECT */
+    SMP_LIST_SAVE_AS = 1, /* the Save As dialog's list: 12 types */
+    SMP_LIST_DETECTION = 2, /* the order in which QSGETSAMPLETYPE tries the readers */
+    SMP_SAVE_CONVERSION_COUNT = 8
+};
+
 /* General */
 ORVEL_API uint16_t QSSMPCNVDLLVERSION(void);
 ORVEL_API int16_t QSGETSMPCNVSTRING(int16_t id, char *buffer, int16_t size);
@@ -142,7 +205,21 @@ ORVEL_API int16_t QSGETSAMPLETYPEFD(int fd, SAMPLEFILEINFO *info);
 ORVEL_API int16_t LIBMAIN(void);
 ORVEL_API int16_t WEP(int16_t exitType);
 
+/* The type table: 0 and the row of a type (SMP_TYPE_DETECT gives the Open list's "All Types"),
+ * or SMPCONV_ERR_UNKNOWN_TYPE for a code with no row. */
+ORVEL_API int16_t QSGETSAMPLETYPEINFO(uint16_t type, SMPTYPEINFO *info);
+/* The type codes of a list (SMP_LIST_*) in its order; copies at most size and returns the count
+ * of the whole list, or SMPCONV_ERR_UNKNOWN_TYPE for an unknown list. */
+ORVEL_API int16_t QSGETTYPELIST(uint16_t list, uint16_t *types, int16_t size);
+/* A Save As conversion number (0..7): 0, or SMPCONV_ERR_UNKNOWN_TYPE. */
+ORVEL_API int16_t QSGETSAVECONVERSION(uint16_t conversion, SMPSAVECONVERSION *info);
+/* The Save As conversion that keeps a document's width and channels (1..4). */
+ORVEL_API uint16_t QSSAVECONVERSIONOF(uint16_t bitsPerSample, uint16_t channels);
+
 /* Header readers: each seeks to 0 itself and leaves the handle at the first data byte. */
+/* The reader of a type by its code (flags as QSREADWAVEINFO's, used by WAVE only); -16 for a
+ * code with no row. */
+ORVEL_API int16_t QSREADSAMPLEINFO(uint16_t type, int fd, SAMPLEFILEINFO *info, uint16_t flags);
 ORVEL_API int16_t QSREADRAWINFO(int fd, SAMPLEFILEINFO *info);
 ORVEL_API int16_t QSREADQSRINFO(int fd, SAMPLEFILEINFO *info);
 ORVEL_API int16_t QSREADNEXTINFO(int fd, SAMPLEFILEINFO *info);

@@ -30,16 +30,36 @@ int fail(int16_t code) {
     return kExitFailure;
 }
 
+// The library's type table: code, name, what the converter can do with the type, extension.
+void listTypes(FILE *out) {
+    std::fprintf(out, "file types (read: r, write: w, detected: d):\n");
+    SMPTYPEINFO t{};
+    for (uint16_t code = 0; QSGETSAMPLETYPEINFO(code, &t) == SMPCONV_OK; ++code) {
+        std::fprintf(out, "  %2u  %c%c%c  %-5s %s\n", t.wFileType, t.wFlags & SMPTYPE_HAS_READER ? 'r' : '-',
+                     t.wFlags & SMPTYPE_HAS_WRITER ? 'w' : '-', t.wFlags & SMPTYPE_DETECTED ? 'd' : '-',
+                     t.extension, t.name);
+    }
+}
+
+// The highest type code the table knows.
+unsigned long lastTypeCode() {
+    SMPTYPEINFO t{};
+    uint16_t code = 0;
+    while (QSGETSAMPLETYPEINFO(static_cast<uint16_t>(code + 1), &t) == SMPCONV_OK) ++code;
+    return code;
+}
+
 void usage(FILE *out) {
     std::fprintf(out,
                  "usage: orvelconv info FILE\n"
+                 "       orvelconv types\n"
                  "       orvelconv convert [options] SOURCE DEST\n"
                  "\n"
                  "info prints what detection finds; exit status 0 supported, 3 recognised but not\n"
                  "supported, 4 not recognised, 1 any other failure.\n"
                  "\n"
                  "convert options:\n"
-                 "  --from CODE       source type (needed for 0, 3 and 10; otherwise detected)\n"
+                 "  --from CODE       source type (needed for a type never detected; otherwise detected)\n"
                  "  --to CODE         destination type (default 5)\n"
                  "  --format CODE     destination data format (default: the type's own)\n"
                  "  --bits 8|16       destination width (default: the format's, else the source's)\n"
@@ -51,8 +71,8 @@ void usage(FILE *out) {
                  "  --raw-signed      a raw source is signed (default unsigned)\n"
                  "  --raw-big-endian  a 16-bit raw source is big-endian\n"
                  "  --odd-offset      skip the first byte of a raw source\n"
-                 "\nfile types:\n");
-    for (int t = 0; t < SMP_TYPE_COUNT; ++t) std::fprintf(out, "  %2d  %s\n", t, libraryString(100 + t).c_str());
+                 "\n");
+    listTypes(out);
     std::fprintf(out, "data formats:\n");
     for (int f = 0; f < SMP_FMT_COUNT; ++f) std::fprintf(out, "  %2d  %s\n", f, libraryString(200 + f).c_str());
 }
@@ -119,9 +139,9 @@ std::string parseConvert(int argc, char **argv, ConvertOptions &o) {
         void (*store)(ConvertOptions &, unsigned long);
     };
     static const Numeric numeric[] = {
-        {"--from", 15, nullptr, [](ConvertOptions &o, unsigned long v) { o.from = static_cast<uint16_t>(v); }},
-        {"--to", 15, nullptr, [](ConvertOptions &o, unsigned long v) { o.to = static_cast<uint16_t>(v); }},
-        {"--format", 19, nullptr, [](ConvertOptions &o, unsigned long v) { o.format = static_cast<uint16_t>(v); }},
+        {"--from", 0xFFFF, [](unsigned long v) { return v <= lastTypeCode(); }, [](ConvertOptions &o, unsigned long v) { o.from = static_cast<uint16_t>(v); }},
+        {"--to", 0xFFFF, [](unsigned long v) { return v <= lastTypeCode(); }, [](ConvertOptions &o, unsigned long v) { o.to = static_cast<uint16_t>(v); }},
+        {"--format", SMP_FMT_COUNT - 1, nullptr, [](ConvertOptions &o, unsigned long v) { o.format = static_cast<uint16_t>(v); }},
         {"--bits", 16, [](unsigned long v) { return v == 8 || v == 16; },
          [](ConvertOptions &o, unsigned long v) { o.bits = static_cast<uint16_t>(v); }},
         {"--channels", 2, [](unsigned long v) { return v == 1 || v == 2; },
@@ -233,6 +253,10 @@ int main(int argc, char **argv) {
         return kExitOk;
     }
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return info(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "types") == 0) {
+        listTypes(stdout);
+        return kExitOk;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "convert") == 0) return convert(argc - 2, argv + 2);
     return usageError(argc < 2 ? "no command" : "unknown command or arguments");
 }

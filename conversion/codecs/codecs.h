@@ -24,7 +24,7 @@ struct DialogicState {
     int32_t predictor = 0; // -2048..2047, in the encoder as in the decoder
     int32_t index = 0;     // 0..48
 };
-// The library-wide state, reset at the start of every conversion from or to Dialogic ADPCM.
+// The calling thread's state, reset at the start of every conversion from or to Dialogic ADPCM.
 DialogicState &dialogicState();
 void dialogicReset();
 int16_t dialogicDecodeNibble(DialogicState &s, uint8_t code);
@@ -39,7 +39,7 @@ struct YamahaState {
     int32_t predictor = 0;
     int32_t step = 0;
 };
-// The library-wide state, reset by the Ad Lib header reader and writer.
+// The calling thread's state, reset by the Ad Lib header reader and writer.
 YamahaState &yamahaState();
 void yamahaReset();
 int16_t yamahaDecodeNibble(YamahaState &s, uint8_t code);
@@ -63,7 +63,7 @@ struct MsAdpcmFormat {
 extern const int16_t kMsAdpcmStandardCoef[7][2];
 // Block align and samples per block the writer chooses for a rate and channel count.
 MsAdpcmFormat msAdpcmWriterFormat(uint16_t channels, uint32_t sampleRate);
-// The formats left by the WAVE reader (for decoding) and writer (for encoding).
+// The formats left by the WAVE reader (for decoding) and writer (for encoding), per thread.
 MsAdpcmFormat &msAdpcmDecodeFormat();
 MsAdpcmFormat &msAdpcmEncodeFormat();
 // Decodes whole and trailing partial blocks from in; returns the number of 16-bit samples

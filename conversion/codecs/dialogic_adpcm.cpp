@@ -12,7 +12,8 @@ constexpr int16_t kSteps[49] = {
 };
 constexpr int8_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
-DialogicState gState;
+// Per thread: the state runs across the block calls of one conversion (see smpconv.h).
+thread_local DialogicState gState;
 
 } // namespace
 

@@ -18,8 +18,9 @@ constexpr int32_t kMaxDelta = INT32_MAX / 768;
 // Pairs a format can hold; a count above it in a file is not trusted further.
 constexpr unsigned kMaxCoefs = sizeof(MsAdpcmFormat::coef) / sizeof(MsAdpcmFormat::coef[0]);
 
-MsAdpcmFormat gDecodeFormat;
-MsAdpcmFormat gEncodeFormat;
+// Per thread: the WAVE reader and writer leave them for the block calls of the same conversion.
+thread_local MsAdpcmFormat gDecodeFormat;
+thread_local MsAdpcmFormat gEncodeFormat;
 
 struct Channel {
     int32_t coef1 = 0;

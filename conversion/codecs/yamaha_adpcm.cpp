@@ -7,7 +7,8 @@ namespace {
 
 constexpr int32_t kStepFactor[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 
-YamahaState gState;
+// Per thread: reset by the Ad Lib header reader and writer, used by the block calls that follow.
+thread_local YamahaState gState;
 
 } // namespace
 

@@ -71,7 +71,8 @@ struct BlockReader {
     bool ended = false;
 };
 
-BlockReader g_reader;
+// Per thread: reset before a conversion's data loop, advanced by each QSREADDATABLOCK.
+thread_local BlockReader g_reader;
 
 uint8_t unpackCode(BlockReader &r, unsigned index) {
     uint8_t b = r.packedByte;

@@ -1,6 +1,9 @@
 // Detection order, the string table and the destination rules of the type table.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "smpconv.h"
 #include "smpconv_internal.h"
 #include "test_images.h"
@@ -138,4 +141,125 @@ TEST(TypeTable, DefaultFormats) {
         EXPECT_EQ(e->type, t);
     }
     EXPECT_EQ(smpconv::typeEntry(SMP_TYPE_COUNT), nullptr);
+}
+
+namespace {
+
+struct ListRow {
+    uint16_t type;
+    const char *text, *patterns;
+};
+
+std::vector<uint16_t> typeList(uint16_t list) {
+    std::vector<uint16_t> types(static_cast<std::size_t>(QSGETTYPELIST(list, nullptr, 0)));
+    EXPECT_EQ(QSGETTYPELIST(list, types.data(), static_cast<int16_t>(types.size())), static_cast<int16_t>(types.size()));
+    return types;
+}
+
+} // namespace
+
+TEST(TypeTable, OpenAndSaveAsListsComeInTheirOrderWithTheirTexts) {
+    const ListRow open[] = {
+        {SMP_TYPE_SVX, "Amiga SVX", "*.svx"},        {SMP_TYPE_ADLIB, "Ad Lib Sample", "*.smp"},
+        {SMP_TYPE_ATARI, "Atari SndDesigner1", "*.dig;*.sd"}, {SMP_TYPE_V8, "Covox V8", "*.v8"},
+        {SMP_TYPE_VOC, "Creative Labs VOC", "*.voc"}, {SMP_TYPE_VOX, "Dialogic VOX", "*.vox"},
+        {SMP_TYPE_AIFF, "Macintosh AIFF", "*.aif;*.snd"}, {SMP_TYPE_MAC, "Macintosh Resource", "*.snd"},
+        {SMP_TYPE_WAVE, "Microsoft Wave", "*.wav"},  {SMP_TYPE_NEXT, "NeXT File", "*.au;*.snd"},
+        {SMP_TYPE_SMPVISION, "SampleVision", "*.smp"}, {SMP_TYPE_QSR, "Brantel", "*.qsr"},
+        {SMP_TYPE_SOUNDER, "Sounder/SoundTool", "*.snd"}, {SMP_TYPE_RAW, "Raw File", "*.*"},
+        {SMP_TYPE_DETECT, "All Types", "*.*"},
+    };
+    const std::vector<uint16_t> openList = typeList(SMP_LIST_OPEN);
+    ASSERT_EQ(openList.size(), std::size(open));
+    for (std::size_t i = 0; i < openList.size(); ++i) {
+        SMPTYPEINFO t{};
+        ASSERT_EQ(QSGETSAMPLETYPEINFO(openList[i], &t), 0);
+        EXPECT_EQ(t.wFileType, open[i].type) << i;
+        EXPECT_EQ(t.wOpenIndex, i + 1);
+        EXPECT_STREQ(t.openText, open[i].text);
+        EXPECT_STREQ(t.openPatterns, open[i].patterns);
+    }
+
+    // Save As: the list with the conversions each type offers and the extension a name gets.
+    const struct {
+        uint16_t type;
+        uint16_t conversions;
+        const char *extension;
+    } save[] = {
+        {SMP_TYPE_SVX, 0x02, ".svx"},  {SMP_TYPE_ADLIB, 0x5E, ".smp"}, {SMP_TYPE_ATARI, 0x08, ".dig"},
+        {SMP_TYPE_V8, 0x02, ".v8"},    {SMP_TYPE_VOC, 0x06, ".voc"},   {SMP_TYPE_VOX, 0x20, ".vox"},
+        {SMP_TYPE_AIFF, 0x1E, ".aif"}, {SMP_TYPE_WAVE, 0x9E, ".wav"},  {SMP_TYPE_SMPVISION, 0x08, ".smp"},
+        {SMP_TYPE_QSR, 0x1E, ".qsr"},  {SMP_TYPE_SOUNDER, 0x02, ".snd"}, {SMP_TYPE_RAW, 0x1E, ""},
+    };
+    const std::vector<uint16_t> saveList = typeList(SMP_LIST_SAVE_AS);
+    ASSERT_EQ(saveList.size(), std::size(save));
+    for (std::size_t i = 0; i < saveList.size(); ++i) {
+        SMPTYPEINFO t{};
+        ASSERT_EQ(QSGETSAMPLETYPEINFO(saveList[i], &t), 0);
+        EXPECT_EQ(t.wFileType, save[i].type) << i;
+        EXPECT_EQ(t.wSaveIndex, i + 1);
+        EXPECT_EQ(t.wSaveConversions, save[i].conversions) << t.name;
+        EXPECT_STREQ(t.extension, save[i].extension);
+        EXPECT_TRUE(t.wFlags & SMPTYPE_HAS_WRITER) << t.name;
+        // Every offered conversion is one the destination checks let through.
+        for (uint16_t n = 1; n < SMP_SAVE_CONVERSION_COUNT; ++n) {
+            if (!(t.wSaveConversions & (1u << n))) continue;
+            SMPSAVECONVERSION c{};
+            ASSERT_EQ(QSGETSAVECONVERSION(n, &c), 0);
+            SAMPLEFILEINFO d{};
+            d.wFileType = t.wFileType;
+            d.wBitsPerSample = c.wBitsPerSample;
+            d.wChannels = c.wChannels ? c.wChannels : 1;
+            d.wDataFormat = c.wDataFormat == SMP_FMT_DEFAULT ? smpconv::defaultDataFormat(d.wFileType, d.wBitsPerSample)
+                                                            : c.wDataFormat;
+            EXPECT_EQ(smpconv::checkDestination(d), 0) << t.name << " conversion " << n;
+            EXPECT_TRUE(t.dwDataFormats & (1u << d.wDataFormat)) << t.name << " conversion " << n;
+        }
+    }
+
+    SMPSAVECONVERSION c{};
+    ASSERT_EQ(QSGETSAVECONVERSION(7, &c), 0);
+    EXPECT_STREQ(c.name, "Microsoft ADPCM");
+    EXPECT_EQ(c.wDataFormat, SMP_FMT_MS_ADPCM);
+    EXPECT_EQ(QSGETSAVECONVERSION(8, &c), SMPCONV_ERR_UNKNOWN_TYPE);
+    EXPECT_EQ(QSSAVECONVERSIONOF(16, 2), 4);
+    EXPECT_EQ(QSSAVECONVERSIONOF(8, 1), 1);
+}
+
+TEST(TypeTable, RowsAgreeWithTheStringTableTheChecksAndDetection) {
+    // The detection list is the fixed order of the readers.
+    EXPECT_EQ(typeList(SMP_LIST_DETECTION),
+              (std::vector<uint16_t>{SMP_TYPE_QSR, SMP_TYPE_SNDTOOL, SMP_TYPE_NEXT, SMP_TYPE_VOC, SMP_TYPE_WAVE,
+                                     SMP_TYPE_SVX, SMP_TYPE_V8, SMP_TYPE_AIFF, SMP_TYPE_MAC, SMP_TYPE_SMPVISION,
+                                     SMP_TYPE_ADLIB, SMP_TYPE_ATARI}));
+    EXPECT_EQ(QSGETTYPELIST(9, nullptr, 0), SMPCONV_ERR_UNKNOWN_TYPE);
+    SMPTYPEINFO t{};
+    EXPECT_EQ(QSGETSAMPLETYPEINFO(SMP_TYPE_COUNT, &t), SMPCONV_ERR_UNKNOWN_TYPE);
+    for (uint16_t type = 0; type < SMP_TYPE_COUNT; ++type) {
+        ASSERT_EQ(QSGETSAMPLETYPEINFO(type, &t), 0);
+        char name[64];
+        QSGETSMPCNVSTRING(static_cast<int16_t>(100 + type), name, sizeof name);
+        EXPECT_STREQ(t.name, name);
+        // What the row says a destination holds is what the checks let through.
+        for (uint16_t bits : {8, 16})
+            for (uint16_t channels : {1, 2}) {
+                SAMPLEFILEINFO d{};
+                d.wFileType = type;
+                d.wBitsPerSample = bits;
+                d.wChannels = channels;
+                d.wDataFormat = bits == 8 ? SMP_FMT_8BIT_SIGNED : SMP_FMT_16BIT_SIGNED;
+                const bool held = (t.wWidths & (bits == 8 ? SMPTYPE_WIDTH_8 : SMPTYPE_WIDTH_16)) &&
+                                  (t.wChannelCounts & (channels == 2 ? SMPTYPE_STEREO : SMPTYPE_MONO));
+                EXPECT_EQ(smpconv::checkDestination(d) == 0, held) << t.name << " " << bits << "/" << channels;
+            }
+        for (uint16_t f : {SMP_FMT_MS_ADPCM, SMP_FMT_YAMAHA_ADPCM, SMP_FMT_DIALOGIC_ADPCM}) {
+            SAMPLEFILEINFO d{};
+            d.wFileType = type;
+            d.wDataFormat = f;
+            EXPECT_EQ(smpconv::checkDestination(d) == 0, (t.dwDataFormats >> f) & 1u) << t.name << " format " << f;
+        }
+        EXPECT_EQ(t.wDefaultFormat16, smpconv::defaultDataFormat(type, 16));
+        EXPECT_EQ(bool(t.wFlags & SMPTYPE_DETECTED),
+                  type != SMP_TYPE_RAW && type != SMP_TYPE_SOUNDER && type != SMP_TYPE_VOX && type != SMP_TYPE_ORVEL);
+    }
 }

@@ -133,3 +133,23 @@ TEST(Orvelconv, FailuresShowTheLibraryText) {
     EXPECT_EQ(orvelconv(dir, "convert --to 16 " + q(src) + " " + q(dir.path("x.wav"))).status, 2);
     EXPECT_EQ(orvelconv(dir, "convert " + q(src)).status, 2);
 }
+
+TEST(Orvelconv, TypeListingIsTheLibrarysTable) {
+    TempDir dir;
+    std::string expected = "file types (read: r, write: w, detected: d):\n";
+    SMPTYPEINFO t{};
+    for (uint16_t code = 0; QSGETSAMPLETYPEINFO(code, &t) == 0; ++code) {
+        char line[128];
+        std::snprintf(line, sizeof line, "  %2u  %c%c%c  %-5s %s\n", code, t.wFlags & SMPTYPE_HAS_READER ? 'r' : '-',
+                      t.wFlags & SMPTYPE_HAS_WRITER ? 'w' : '-', t.wFlags & SMPTYPE_DETECTED ? 'd' : '-', t.extension,
+                      t.name);
+        expected += line;
+    }
+    Outcome types = orvelconv(dir, "types");
+    EXPECT_EQ(types.status, 0);
+    EXPECT_EQ(types.out, expected);
+    EXPECT_NE(orvelconv(dir, "--help").out.find(expected), std::string::npos);
+    // The codes it takes are the table's.
+    const std::string src = dir.write("s.wav", WaveImage::pcm(1, 8, Bytes(40, 0x80)).build());
+    EXPECT_EQ(orvelconv(dir, "convert --to " + std::to_string(SMP_TYPE_COUNT) + " " + q(src) + " " + q(dir.path("x"))).status, 2);
+}

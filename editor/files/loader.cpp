@@ -19,9 +19,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
+#include <QVariant>
 
 #include <algorithm>
-#include <map>
 
 namespace orvel::editor {
 
@@ -47,11 +47,25 @@ struct LoadJob {
     bool cancelled = false;
 };
 
-// The conversion library's progress callback carries no pointer of ours: one load at a time.
-LoadJob *g_job = nullptr;
+// The conversion library's progress callback carries no pointer of ours, and the conversion runs
+// on the thread that started it: the job in progress is the thread's, set for the run of one load
+// and put back afterwards, so a load begun from inside another's progress dialog finds its own.
+class CurrentJob {
+public:
+    explicit CurrentJob(LoadJob *job) : previous_(current_) { current_ = job; }
+    ~CurrentJob() { current_ = previous_; }
+    CurrentJob(const CurrentJob &) = delete;
+    CurrentJob &operator=(const CurrentJob &) = delete;
+    static LoadJob *get() { return current_; }
+
+private:
+    LoadJob *previous_;
+    static thread_local LoadJob *current_;
+};
+thread_local LoadJob *CurrentJob::current_ = nullptr;
 
 int16_t CONVERTCALLBACKPROC(int16_t code, int32_t value) {
-    LoadJob *job = g_job;
+    LoadJob *job = CurrentJob::get();
     if (!job)
         return 1;
     if (code == 0) {
@@ -87,75 +101,43 @@ void LOADPROC(void *param) {
 
 int16_t showText(const QString &text) { return showMessageText(text, ORVEL_MB_ICONSTOP); }
 
-// The data format each loaded document had in its file.
-std::map<const void *, int> &dataFormats() {
-    static std::map<const void *, int> formats;
-    return formats;
-}
-
-using Reader = int16_t (*)(int, SAMPLEFILEINFO *);
-Reader readerOf(int type) {
-    switch (type) {
-    case SMP_TYPE_QSR: return QSREADQSRINFO;
-    case SMP_TYPE_NEXT: return QSREADNEXTINFO;
-    case SMP_TYPE_SOUNDER: return QSREADSOUNDERINFO;
-    case SMP_TYPE_SNDTOOL: return QSREADSNDTOOLINFO;
-    case SMP_TYPE_VOC: return QSREADVOCINFO;
-    case SMP_TYPE_SVX: return QSREADSVXINFO;
-    case SMP_TYPE_MAC: return QSREADMACINFO;
-    case SMP_TYPE_V8: return QSREADV8INFO;
-    case SMP_TYPE_VOX: return QSREADVOXINFO;
-    case SMP_TYPE_SMPVISION: return QSREADSMPVISIONINFO;
-    case SMP_TYPE_ADLIB: return QSREADADLIBSMPINFO;
-    case SMP_TYPE_ATARI: return QSREADATARIDIGINFO;
-    case SMP_TYPE_ORVEL: return QSREADORVELINFO;
-    case SMP_TYPE_AIFF: return QSREADAIFFINFO;
-    default: return nullptr;
-    }
-}
+// The data format a loaded document had in its file, kept on its data window, which lives exactly
+// as long as the document.
+constexpr const char *kDataFormatProperty = "orvelDataFormat";
 
 // Reads the header of the chosen type into source; false after the failure's message (or No to
 // the ADPCM question).
 bool readHeader(int type, int fd, SAMPLEFILEINFO &source, const RawFileChoice &raw, const SampleDocument *doc) {
-    int16_t r;
-    switch (type) {
-    case SMP_TYPE_RAW:
+    SMPTYPEINFO row{};
+    if (type < 0 || type > 0xFFFF || QSGETSAMPLETYPEINFO(static_cast<uint16_t>(type), &row) != SMPCONV_OK ||
+        !(row.wFlags & SMPTYPE_HAS_READER)) {
+        showText(QStringLiteral("Internal Error -- Illegal File Type."));
+        return false;
+    }
+    const auto code = static_cast<uint16_t>(type);
+    // Headerless types are described by the caller before their reader runs.
+    if (type == SMP_TYPE_RAW) {
         source.dwSampleRate = raw.rate;
         source.wBitsPerSample = static_cast<uint16_t>(raw.bits);
         source.wChannels = static_cast<uint16_t>(raw.channels);
         source.wDataFormat = static_cast<uint16_t>(rawDataFormat(raw));
         source.wFileType = SMP_TYPE_RAW;
-        r = QSREADRAWINFO(fd, &source);
-        break;
-    case SMP_TYPE_SOUNDER:
-        // Sounder files have no signature: SoundTool's reader first, then Sounder's.
-        r = QSREADSNDTOOLINFO(fd, &source);
-        if (r < 0) {
-            source = SAMPLEFILEINFO{};
-            r = QSREADSOUNDERINFO(fd, &source);
-        }
-        break;
-    case SMP_TYPE_WAVE:
-        r = QSREADWAVEINFO(fd, &source, 0, 0);
-        if (r == SMPCONV_ERR_NO_FACT) {
-            if (showCatalogueMessage(5073, ORVEL_MB_YESNO | ORVEL_MB_ICONQUESTION) != ORVEL_IDYES)
-                return false;
-            r = QSREADWAVEINFO(fd, &source, 0, SMPCONV_ADPCM_NO_FACT);
-        }
-        break;
-    case SMP_TYPE_VOX:
+    } else if (type == SMP_TYPE_VOX) {
         source.dwSampleRate = doc->rate;
         source.wBitsPerSample = 16;
         source.wChannels = 1;
-        r = QSREADVOXINFO(fd, &source);
-        break;
-    default:
-        if (Reader reader = readerOf(type)) {
-            r = reader(fd, &source);
-            break;
-        }
-        showText(QStringLiteral("Internal Error -- Illegal File Type."));
-        return false;
+    }
+    // Sounder files have no signature: the list entry covers both, SoundTool's reader first.
+    const uint16_t first = type == SMP_TYPE_SOUNDER ? uint16_t{SMP_TYPE_SNDTOOL} : code;
+    int16_t r = QSREADSAMPLEINFO(first, fd, &source, 0);
+    if (r < 0 && first != code) {
+        source = SAMPLEFILEINFO{};
+        r = QSREADSAMPLEINFO(code, fd, &source, 0);
+    }
+    if (r == SMPCONV_ERR_NO_FACT) {
+        if (showCatalogueMessage(5073, ORVEL_MB_YESNO | ORVEL_MB_ICONQUESTION) != ORVEL_IDYES)
+            return false;
+        r = QSREADSAMPLEINFO(code, fd, &source, SMPCONV_ADPCM_NO_FACT);
     }
     if (r < 0) {
         showText(QStringLiteral("This file is not of the specified type, or contains an error.\n%1").arg(conversionText(-r)));
@@ -194,9 +176,10 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     job.destFd = work.get();
     job.dest = &dest;
     job.flags = flags;
-    g_job = &job;
-    PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
-    g_job = nullptr;
+    {
+        CurrentJob current(&job);
+        PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
+    }
 
     switch (job.result) {
     case SMPCONV_OK: break;
@@ -273,9 +256,10 @@ int rawDataFormat(const RawFileChoice &c) {
     return c.bigEndian ? SMP_FMT_16BIT_UNSIGNED_BE : SMP_FMT_16BIT_UNSIGNED;
 }
 
-int documentDataFormat(const void *document) {
-    auto it = dataFormats().find(document);
-    return it == dataFormats().end() ? -1 : it->second;
+int documentDataFormat(const SampleDocument *document) {
+    QWidget *window = document ? orvel::widgetFromHandle(document->dataWindow) : nullptr;
+    const QVariant format = window ? window->property(kDataFormatProperty) : QVariant();
+    return format.isValid() ? format.toInt() : -1;
 }
 
 static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request) {
@@ -364,8 +348,7 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
     DocumentWindow *window = CreateDocumentWindow(std::move(doc));
     if (!window)
         return nullptr;
-    dataFormats()[record] = format;
-    QObject::connect(window->dataWindow(), &QObject::destroyed, [record] { dataFormats().erase(record); });
+    window->dataWindow()->setProperty(kDataFormatProperty, format);
     if (request.internal)
         SetSampleTitle(window);
     else

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "sample_document.h"
 #include "smpconv.h"
 
 class QWidget;
@@ -52,7 +53,7 @@ int rawDataFormat(const RawFileChoice &c);
 bool runRawFileTypeDialog(QWidget *owner, RawFileChoice &choice);
 
 // The data format a loaded document had in its file (Save writes it back); -1 for others.
-int documentDataFormat(const void *document);
+int documentDataFormat(const SampleDocument *document);
 
 // Recent files: adds the path (most recent first, at most four, no duplicates) and rewrites the
 // File menus' items 151 to 154.

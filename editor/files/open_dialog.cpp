@@ -25,30 +25,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orvel::editor {
 
 namespace {
 
-constexpr OpenFilter kFilters[] = {
-    {"Amiga SVX", "*.svx", SMP_TYPE_SVX},
-    {"Ad Lib Sample", "*.smp", SMP_TYPE_ADLIB},
-    {"Atari SndDesigner1", "*.dig;*.sd", SMP_TYPE_ATARI},
-    {"Covox V8", "*.v8", SMP_TYPE_V8},
-    {"Creative Labs VOC", "*.voc", SMP_TYPE_VOC},
-    {"Dialogic VOX", "*.vox", SMP_TYPE_VOX},
-    {"Macintosh AIFF", "*.aif;*.snd", SMP_TYPE_AIFF},
-    {"Macintosh Resource", "*.snd", SMP_TYPE_MAC},
-    {"Microsoft Wave", "*.wav", SMP_TYPE_WAVE},
-    {"NeXT File", "*.au;*.snd", SMP_TYPE_NEXT},
-    {"SampleVision", "*.smp", SMP_TYPE_SMPVISION},
-    {"Brantel", "*.qsr", SMP_TYPE_QSR},
-    {"Sounder/SoundTool", "*.snd", SMP_TYPE_SOUNDER},
-    {"Raw File", "*.*", SMP_TYPE_RAW},
-    {"All Types", "*.*", -1},
-};
-constexpr int kAllTypes = 15;
 constexpr int kPanelFirst = 1100; // the seven lines of the information panel
 
 // A name filter the file chooser understands: its patterns separated by blanks; "*.*" means every
@@ -84,19 +67,42 @@ void colourLikeDialogs(QWidget *w) {
 
 } // namespace
 
-std::span<const OpenFilter> openFilters() { return kFilters; }
+const std::vector<OpenFilter> &openFilters() {
+    // The conversion library's type table is the one list of types.
+    static const std::vector<OpenFilter> filters = [] {
+        std::vector<OpenFilter> list;
+        uint16_t types[SMP_TYPE_COUNT + 1];
+        const int n = std::min<int>(QSGETTYPELIST(SMP_LIST_OPEN, types, SMP_TYPE_COUNT + 1), SMP_TYPE_COUNT + 1);
+        for (int i = 0; i < n; ++i) {
+            SMPTYPEINFO info{};
+            if (QSGETSAMPLETYPEINFO(types[i], &info) == SMPCONV_OK && info.openText)
+                list.push_back({info.openText, info.openPatterns, types[i] == SMP_TYPE_DETECT ? -1 : types[i]});
+        }
+        return list;
+    }();
+    return filters;
+}
 
 int openFilterIndexOf(int fileType) {
-    for (int i = 0; i < kAllTypes - 1; ++i)
-        if (kFilters[i].fileType == fileType)
-            return i + 1;
-    return 9;
+    // A type without an entry (such as the editor's own) opens on the WAVE entry.
+    const auto &filters = openFilters();
+    int wave = 1;
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        if (filters[i].fileType < 0)
+            continue;
+        if (filters[i].fileType == fileType)
+            return static_cast<int>(i) + 1;
+        if (filters[i].fileType == SMP_TYPE_WAVE)
+            wave = static_cast<int>(i) + 1;
+    }
+    return wave;
 }
 
 int fileTypeOfFilterIndex(int index) {
-    if (index >= 1 && index < kAllTypes)
-        return kFilters[index - 1].fileType;
-    return index == kAllTypes ? -1 : SMP_TYPE_WAVE;
+    const auto &filters = openFilters();
+    if (index >= 1 && index <= static_cast<int>(filters.size()))
+        return filters[static_cast<std::size_t>(index) - 1].fileType;
+    return SMP_TYPE_WAVE;
 }
 
 QStringList sampleInfoLines(const QString &path) {
@@ -142,7 +148,7 @@ bool runOpenDialog(QWidget *owner, OpenChoice &choice) {
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
     QStringList filters;
-    for (const OpenFilter &f : kFilters)
+    for (const OpenFilter &f : openFilters())
         filters.append(nameFilter(f));
     chooser->setNameFilters(filters);
     chooser->selectNameFilter(filters.at(openFilterIndexOf(s.lastFileType) - 1));

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <span>
+#include <vector>
 
 class QWidget;
 
@@ -14,13 +14,14 @@ namespace orvel::editor {
 
 struct RawFileChoice;
 
-// One entry of the type list; fileType -1 is "All Types" (detected).
+// One entry of the type list, as the conversion library's type table gives it; fileType -1 is
+// "All Types" (detected).
 struct OpenFilter {
     const char *description;
     const char *patterns;
     int fileType;
 };
-std::span<const OpenFilter> openFilters();
+const std::vector<OpenFilter> &openFilters();
 // The list index (1-based) the dialog opens on for the last-used type: a type not in the list
 // gives 9 (Microsoft Wave).
 int openFilterIndexOf(int fileType);

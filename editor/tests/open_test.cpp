@@ -323,6 +323,17 @@ TEST_F(OpenTest, DroppedFilesAndTheStartFileOpenLikeOpen) {
 TEST_F(OpenTest, OpenDialogTypeListAndAllTypesDetection) {
     startEditor();
     // The list opens on the last type; a type without an entry gives Microsoft Wave.
+    // The list is the conversion library's Open list, entry for entry.
+    std::vector<uint16_t> listed(static_cast<std::size_t>(QSGETTYPELIST(SMP_LIST_OPEN, nullptr, 0)));
+    QSGETTYPELIST(SMP_LIST_OPEN, listed.data(), static_cast<int16_t>(listed.size()));
+    ASSERT_EQ(openFilters().size(), listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SMPTYPEINFO t{};
+        ASSERT_EQ(QSGETSAMPLETYPEINFO(listed[i], &t), 0);
+        EXPECT_EQ(openFilters()[i].description, t.openText);
+        EXPECT_EQ(openFilters()[i].patterns, t.openPatterns);
+        EXPECT_EQ(openFilters()[i].fileType, listed[i] == SMP_TYPE_DETECT ? -1 : listed[i]);
+    }
     EXPECT_EQ(openFilters().size(), 15u);
     EXPECT_EQ(openFilterIndexOf(SMP_TYPE_AIFF), 7);
     EXPECT_EQ(openFilterIndexOf(SMP_TYPE_ORVEL), 9);
@@ -334,6 +345,10 @@ TEST_F(OpenTest, OpenDialogTypeListAndAllTypesDetection) {
     auto choose = [](const std::string &path) {
         return [path](QWidget *d) {
             auto *chooser = d->findChild<QFileDialog *>(QStringLiteral("filechooser"));
+            // The chooser shows the table's entries, in its order.
+            EXPECT_EQ(static_cast<std::size_t>(chooser->nameFilters().size()), openFilters().size());
+            for (qsizetype i = 0; i < chooser->nameFilters().size(); ++i)
+                EXPECT_TRUE(chooser->nameFilters()[i].startsWith(QString::fromLatin1(openFilters()[i].description)));
             chooser->selectNameFilter(chooser->nameFilters().last()); // All Types
             chooser->selectFile(QString::fromStdString(path));
             QMetaObject::invokeMethod(chooser, "accept");
