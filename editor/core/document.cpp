@@ -4,6 +4,7 @@
 #include "editor_state.h"
 #include "frame_window.h"
 #include "orvellib.h"
+#include "text_details.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -81,7 +82,8 @@ DocumentPtr CreateDocument(bool show) {
 
     if (MAKETMPNAMES(ed.instance, doc.get(), kSettingsSection) != 0)
         return nullptr; // the store has shown its message; the deleter frees the record
-    (void)show; // the text details of a new sound come with the details dialog
+    if (show)
+        fillNewDocumentDetails(documentDetails(doc.get()));
     return doc;
 }
 
@@ -92,6 +94,7 @@ void DestroyDocument(SampleDocument *doc) {
         ::unlink(doc->dataFileName);
     if (doc->undoFileName[0])
         ::unlink(doc->undoFileName);
+    freeDocumentDetails(doc);
     delete[] doc->cacheBuffer;
     delete doc;
 }

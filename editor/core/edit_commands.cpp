@@ -331,7 +331,7 @@ void createClipWindow() {
         return;
     EditorState &ed = editor();
     SampleDocument *previous = ed.activeDocument;
-    DocumentPtr doc = CreateDocument(false);
+    DocumentPtr doc = CreateDocument(true); // a new sound: the default text details
     if (!doc)
         return;
     ed.activeDocument = doc.get();

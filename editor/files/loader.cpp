@@ -8,7 +8,9 @@
 #include "menu_helpers.h"
 #include "open_dialog.h"
 #include "orvellib.h"
+#include "save_file.h"
 #include "settings.h"
+#include "text_details.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -156,8 +158,6 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     dest.dwSampleRate = source.dwSampleRate;
     dest.wChannels = source.wChannels;
     dest.dwDataLength = 0; // the source's
-    dest.lpfnProgress = CONVERTCALLBACKPROC;
-    source.lpfnProgress = CONVERTCALLBACKPROC;
     doc->bitsPerSample = source.wBitsPerSample;
 
     FileHandle work = FileHandle::open(doc->dataFileName, OpenMode::ReadWrite);
@@ -165,31 +165,15 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
         showCatalogueMessage(ORVEL_MSG_TEMP_OPEN, ORVEL_MB_ICONSTOP);
         return false;
     }
-    LoadJob job;
-    job.record.title = "File Load";
-    job.record.line1 = "Loading File...";
-    job.record.line2 = "";
-    job.record.startProc = LOADPROC;
-    job.record.param = &job;
-    job.sourceFd = fd;
-    job.source = &source;
-    job.destFd = work.get();
-    job.dest = &dest;
-    job.flags = flags;
-    {
-        CurrentJob current(&job);
-        PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
-    }
-
-    switch (job.result) {
+    const int16_t result = runConversion("File Load", "Loading File...", fd, source, work.get(), dest, flags);
+    switch (result) {
     case SMPCONV_OK: break;
-    case 1:                  // Cancel came before the operation started
     case SMPCONV_ERR_CANCEL: return false;
     case SMPCONV_ERR_WRITE:
         showText(QStringLiteral("There is not enough room to create a new file.\nMake sure your temporary directory isn't full."));
         return false;
     default:
-        showText(conversionText(-job.result));
+        showText(conversionText(-result));
         return false;
     }
 
@@ -235,6 +219,29 @@ protected:
 
 } // namespace
 
+int16_t runConversion(const char *title, const char *line1, int sourceFd, SAMPLEFILEINFO &source, int destFd,
+                      SAMPLEFILEINFO &dest, uint16_t flags) {
+    source.lpfnProgress = CONVERTCALLBACKPROC;
+    dest.lpfnProgress = CONVERTCALLBACKPROC;
+    LoadJob job;
+    job.record.title = title;
+    job.record.line1 = line1;
+    job.record.line2 = "";
+    job.record.startProc = LOADPROC;
+    job.record.param = &job;
+    job.sourceFd = sourceFd;
+    job.source = &source;
+    job.destFd = destFd;
+    job.dest = &dest;
+    job.flags = flags;
+    {
+        CurrentJob current(&job);
+        PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
+    }
+    // 1: Cancel came before the operation started.
+    return job.result == 1 ? static_cast<int16_t>(SMPCONV_ERR_CANCEL) : job.result;
+}
+
 // ---- Open -------------------------------------------------------------------------------------------
 
 QString conversionText(int id) {
@@ -260,6 +267,11 @@ int documentDataFormat(const SampleDocument *document) {
     QWidget *window = document ? orvel::widgetFromHandle(document->dataWindow) : nullptr;
     const QVariant format = window ? window->property(kDataFormatProperty) : QVariant();
     return format.isValid() ? format.toInt() : -1;
+}
+
+void setDocumentDataFormat(const SampleDocument *document, int dataFormat) {
+    if (QWidget *window = document ? orvel::widgetFromHandle(document->dataWindow) : nullptr)
+        window->setProperty(kDataFormatProperty, dataFormat);
 }
 
 static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request) {
@@ -330,7 +342,8 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
         ed.settings.lastFileType = type;
         writeIntSetting("LastFileType", type);
     }
-    // The text details of a WAVE file come with the details list.
+    if (type == SMP_TYPE_WAVE)
+        readInfoList(file.get(), documentDetails(doc.get()));
     file.reset();
 
     SampleDocument *record = doc.get();
@@ -456,6 +469,8 @@ void installFileCommands(FrameWindow *frame) {
             openDocument(request);
         });
     editor().openFile = [](const QString &path) { return openDocumentFile(path) != nullptr; };
+    readDefaultDetails();
+    installSaveCommands(frame);
     frame->installEventFilter(new DropFilter(frame));
 }
 
