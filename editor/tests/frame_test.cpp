@@ -203,8 +203,8 @@ TEST_F(FrameTest, CommandsNotBuiltYetAreClaimedAndShowNothing) {
         ++*counter;
         return 1;
     };
-    for (int id : {102, 103, 106, 107, 108, 109, 110, 111, 112, 113, 115, 116, 117, 119, 130, 131, 132,
-                   133, 146, 147, 148, 151, 158, 159, 163, 178, 190, 2001, 2002, 772})
+    for (int id : {106, 108, 109, 110, 111, 112, 113, 115, 116, 117, 119, 130, 131, 132,
+                   133, 146, 147, 148, 151, 158, 159, 163, 178, 2001, 2002, 772})
         EXPECT_TRUE(frame->routeCommand(id)) << id;
     QApplication::processEvents();
     support::uiHooks().messageBox = saved;
