@@ -242,6 +242,118 @@ TEST_F(SaveTest, StereoDialogicAdpcmShowsTheLibrarysRefusalAndKeepsTheOldFile) {
     EXPECT_EQ(listing(files), (std::set<std::string>{"st.wav", "st.vox"}));
 }
 
+// ---- Other programs ---------------------------------------------------------------------------
+
+std::string runCommand(const std::string &cmd) {
+    std::string out;
+    if (FILE *p = ::popen((cmd + " 2>/dev/null").c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        ::pclose(p);
+    }
+    return out;
+}
+
+bool haveProgram(const char *name) { return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0; }
+
+Words rawWords(const fs::path &p) {
+    const Bytes b = fileBytes(p);
+    Words w(b.size() / 2);
+    std::memcpy(w.data(), b.data(), w.size() * 2);
+    return w;
+}
+
+enum Tool { Sox = 1, Ffmpeg = 2, Sndfile = 4 };
+
+struct InteropCase {
+    const char *name;
+    int type;
+    int conversion;
+    const char *extension; // as the other programs know the type
+    int tools;
+};
+
+// What sox, ffmpeg and libsndfile decode from files we write: the same samples (at the saved width,
+// within the codec's bound for ADPCM), rate and channels.
+TEST_F(SaveTest, FilesWeSaveOpenInOtherProgramsWithOurSamples) {
+    const InteropCase cases[] = {
+        {"wave16", SMP_TYPE_WAVE, Conv16BitStereo, ".wav", Sox | Ffmpeg | Sndfile},
+        {"wave8", SMP_TYPE_WAVE, Conv8BitMono, ".wav", Sox | Ffmpeg | Sndfile},
+        {"waveadpcm", SMP_TYPE_WAVE, ConvMsAdpcm, ".wav", Sox | Ffmpeg | Sndfile},
+        {"aiff16", SMP_TYPE_AIFF, Conv16BitStereo, ".aif", Sox | Ffmpeg | Sndfile},
+        {"aiff8", SMP_TYPE_AIFF, Conv8BitMono, ".aif", Sox | Ffmpeg | Sndfile},
+        {"voc8", SMP_TYPE_VOC, Conv8BitMono, ".voc", Sox | Ffmpeg | Sndfile},
+        {"svx8", SMP_TYPE_SVX, Conv8BitMono, ".8svx", Sox | Ffmpeg | Sndfile},
+        {"smpvision", SMP_TYPE_SMPVISION, Conv16BitMono, ".smp", Sox},
+    };
+    const Words words = sine(kFrames, 2);
+    for (const InteropCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentWindow *w = openWave(std::string(c.name) + "_src.wav", words, 2);
+        ASSERT_NE(w, nullptr);
+        const fs::path out = files / (std::string(c.name) + c.extension);
+        const Expectation e = expectationOf(c.conversion, 2);
+        ModalScript left({choose(QStringLiteral("Stereo To Mono"), 202)});
+        ASSERT_TRUE(saveDocument(w, target(out, c.type, c.conversion)));
+        w->destroyWindow();
+        Words expected;
+        for (uint32_t f = 0; f < kFrames; ++f)
+            for (int ch = 0; ch < e.channels; ++ch)
+                expected.push_back(e.eightBit ? static_cast<int16_t>((words[2 * f + ch] >> 8) * 256) : words[2 * f + ch]);
+        const bool rateByDivisor = c.type == SMP_TYPE_VOC;
+        auto checkSamples = [&](const char *tool, const Words &got) {
+            SCOPED_TRACE(tool);
+            ASSERT_EQ(got.size(), expected.size());
+            double error = 0, worst = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const double d = std::abs(got[i] - expected[i]);
+                error += d * d;
+                worst = std::max(worst, d);
+            }
+            if (e.adpcm)
+                EXPECT_LT(std::sqrt(error / static_cast<double>(got.size())), 9000 * 0.05);
+            else
+                EXPECT_EQ(worst, 0);
+        };
+        auto checkRate = [&](const char *tool, const std::string &text) {
+            SCOPED_TRACE(tool);
+            const double rate = std::atof(text.c_str());
+            if (rateByDivisor)
+                EXPECT_NEAR(rate, kRate, kRate / 100.0);
+            else
+                EXPECT_EQ(rate, kRate);
+        };
+        if ((c.tools & Sox) && haveProgram("sox")) {
+            const fs::path raw = files / (std::string(c.name) + ".sox.raw");
+            runCommand("sox '" + out.string() + "' -t raw -e signed-integer -b 16 '" + raw.string() + "'");
+            checkSamples("sox", rawWords(raw));
+            checkRate("sox", runCommand("soxi -r '" + out.string() + "'"));
+            EXPECT_EQ(std::atoi(runCommand("soxi -c '" + out.string() + "'").c_str()), e.channels);
+        }
+        if ((c.tools & Ffmpeg) && haveProgram("ffmpeg")) {
+            const fs::path raw = files / (std::string(c.name) + ".ffmpeg.raw");
+            runCommand("ffmpeg -v error -y -i '" + out.string() + "' -f s16le -c:a pcm_s16le '" + raw.string() + "'");
+            checkSamples("ffmpeg", rawWords(raw));
+            const std::string probe = runCommand("ffprobe -v error -show_entries stream=sample_rate,channels -of default=nw=1:nk=1 '" +
+                                                 out.string() + "'");
+            checkRate("ffprobe", probe);
+            EXPECT_EQ(std::atoi(probe.substr(probe.find('\n') + 1).c_str()), e.channels) << probe;
+        }
+        if ((c.tools & Sndfile) && haveProgram("sndfile-info")) {
+            const std::string info = runCommand("sndfile-info '" + out.string() + "'");
+            auto field = [&](const char *name) {
+                const size_t at = info.find(name);
+                return at == std::string::npos ? -1.0 : std::atof(info.c_str() + info.find(':', at) + 1);
+            };
+            SCOPED_TRACE(info);
+            checkRate("sndfile-info", std::to_string(field("Sample Rate")));
+            EXPECT_EQ(field("Channels"), e.channels);
+            EXPECT_EQ(field("Frames"), kFrames);
+        }
+    }
+}
+
 // ---- Nothing is lost ------------------------------------------------------------------------------
 
 // Save onto the very file the sound came from, after an edit; the permissions stay.
