@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 
 #include <cerrno>
 #include <cstdio>
@@ -308,6 +309,12 @@ void installSaveCommands(FrameWindow *frame) {
         if (DocumentWindow *w = editor().activeDocumentWindow; w && w->document()->fileType == SMP_TYPE_WAVE)
             runDetailsDialog(frameWidget(), w->document());
     });
+    // The text details belong to WAVE sounds only.
+    if (QMenu *edit = frame->editMenu())
+        QObject::connect(edit, &QMenu::aboutToShow, frame, [frame] {
+            DocumentWindow *w = editor().activeDocumentWindow;
+            enableMenuItem(frame->documentMenu(), CmdDetails, w && w->document()->fileType == SMP_TYPE_WAVE);
+        });
 }
 
 } // namespace orvel::editor

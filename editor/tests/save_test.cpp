@@ -9,12 +9,17 @@
 #include "save_dialog.h"
 #include "save_file.h"
 #include "sound_files.h"
+#include "profile.h"
+#include "settings.h"
 #include "text_details.h"
 
 #include "commands.h"
 #include "dialog_builder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -253,6 +258,10 @@ std::string runCommand(const std::string &cmd) {
         ::pclose(p);
     }
     return out;
+}
+
+std::string readRawSettingFrom(const char *section, const char *key) {
+    return getPrivateProfileString(section, key, "", kSettingsFile);
 }
 
 bool haveProgram(const char *name) { return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0; }
@@ -605,6 +614,68 @@ TEST_F(SaveTest, TheSaveAsDialogOffersTheTypesConversionsAndExtensions) {
     EXPECT_TRUE(fs::exists(files / "typed.voc"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("typed.voc"));
     EXPECT_EQ(w->document()->fileType, SMP_TYPE_VOC);
+}
+
+TEST_F(SaveTest, TheDetailsDialogEditsTheTextsMarksAndDefaults) {
+    const Bytes info = chunk("LIST", [] {
+        Bytes b = text("INFO");
+        const Bytes c = chunk("IARL", text(std::string("Shelf 3\0", 8)));
+        b.insert(b.end(), c.begin(), c.end());
+        return b;
+    }());
+    DocumentWindow *w = openWave("det.wav", sine(100, 1), 1, {info});
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->document()->modified);
+    // Cancel changes nothing.
+    ModalAction cancel(QStringLiteral("DETAILSDLG"), [](QWidget *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("409"))->setText(QStringLiteral("dropped"));
+        dialogItem<QPushButton>(d, 2)->click();
+    });
+    frame->routeCommand(CmdDetails);
+    ASSERT_TRUE(cancel.done());
+    EXPECT_EQ(documentDetails(w->document()).texts[0], "Shelf 3");
+    EXPECT_FALSE(w->document()->modified);
+
+    int rows = 0;
+    QString firstText, nameDescription;
+    ModalAction edit(QStringLiteral("DETAILSDLG"), [&](QWidget *d) {
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("817"));
+        auto *contents = d->findChild<QLineEdit *>(QStringLiteral("409"));
+        rows = list->count();
+        firstText = contents->text();
+        contents->setText(QStringLiteral("Shelf 4"));
+        list->setCurrentRow(14); // INAM: the edit field's text goes into IARL first
+        nameDescription = d->findChild<QLabel *>(QStringLiteral("414"))->text();
+        contents->setText(QStringLiteral("Caf\u00e9"));
+        emit list->itemDoubleClicked(list->item(14)); // toggles the mark
+        d->findChild<QCheckBox *>(QStringLiteral("416"))->setChecked(true);
+        d->findChild<QCheckBox *>(QStringLiteral("419"))->setChecked(true);
+        dialogItem<QPushButton>(d, 1)->click();
+    });
+    frame->routeCommand(CmdDetails);
+    ASSERT_TRUE(edit.done());
+    EXPECT_EQ(rows, kDetailCount);
+    EXPECT_EQ(firstText, QStringLiteral("Shelf 3"));
+    EXPECT_FALSE(nameDescription.isEmpty());
+    const TextDetails &d = documentDetails(w->document());
+    EXPECT_EQ(d.texts[0], "Shelf 4");
+    EXPECT_EQ(d.texts[14], "Caf\xc3\xa9");
+    EXPECT_TRUE(w->document()->modified);
+    EXPECT_TRUE(saveDetailsInFile());
+    EXPECT_FALSE(detailMarks()[14]);
+    EXPECT_EQ(readRawSettingFrom(kDetailsSection, "INAM"), "0,Caf\xc3\xa9");
+    EXPECT_EQ(defaultDetails().texts[0], "Shelf 4");
+    detailMarks().fill(true);
+    defaultDetails() = TextDetails{};
+
+    // A new sound starts from the defaults with today's date and the program; a file without an
+    // INFO list has none; Details is for WAVE sounds only.
+    frame->routeCommand(CmdNew);
+    const TextDetails &fresh = documentDetails(editor().activeDocument);
+    EXPECT_EQ(fresh.texts[18], "Orvel 2.0");
+    EXPECT_EQ(fresh.texts[5].size(), 10u);
+    DocumentWindow *plain = openWave("plain.wav", sine(100, 1), 1);
+    EXPECT_TRUE(documentDetails(plain->document()).empty());
 }
 
 TEST_F(SaveTest, ExtensionRules) {
