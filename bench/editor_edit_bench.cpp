@@ -19,12 +19,12 @@
 #include <fcntl.h>
 
 #include "commands.h"
-#include "document.h"
-#include "edit_commands.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
 #include "orvellib.h"
 #include "settings.h"
+#include "startup.h"
 
 namespace fs = std::filesystem;
 using namespace orvel::editor;
@@ -54,7 +54,7 @@ struct Session {
         ed.settings = readSettings(dir.string());
         ed.clipboardFile = clipboardFilePath(ed.settings);
         frame = std::make_unique<FrameWindow>();
-        installEditCommands(frame.get());
+        installCommands(frame.get());
         frame->show();
         frame->routeCommand(CmdNew);
         doc = ed.activeDocument;

@@ -19,11 +19,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "document.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
 #include "loader.h"
 #include "settings.h"
+#include "startup.h"
 
 namespace fs = std::filesystem;
 using namespace orvel::editor;
@@ -178,6 +179,7 @@ int main(int argc, char **argv) {
     editor().instance = reinterpret_cast<uintptr_t>(&tag);
     editor().settings = readSettings(g_dir.string());
     g_frame = std::make_unique<FrameWindow>();
+    installCommands(g_frame.get());
     g_frame->resize(1100, 600);
     g_frame->show();
     QApplication::processEvents();

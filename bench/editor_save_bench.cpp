@@ -20,7 +20,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "document.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
 #include "loader.h"

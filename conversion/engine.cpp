@@ -8,6 +8,7 @@
 
 #include "codecs/codecs.h"
 #include "file_io.h"
+#include "formats/format_io.h"
 #include "smpconv_internal.h"
 
 namespace smpconv {
@@ -38,17 +39,15 @@ bool isAdpcm(uint16_t f) {
 
 uint32_t frameSize(const SAMPLEFILEINFO &r) { return r.wBitsPerSample / 8u * r.wChannels; }
 
-uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
-
 // A length in source units in destination units, by the ratio of the frame sizes.
 uint32_t toDestUnits(uint32_t length, const SAMPLEFILEINFO &src, const SAMPLEFILEINFO &dst) {
     const uint32_t s = frameSize(src), d = frameSize(dst);
-    return d < s ? length / (s / d) : clamp32(uint64_t{length} * (d / s));
+    return d < s ? length / (s / d) : clampLength(uint64_t{length} * (d / s));
 }
 
 uint32_t toSourceUnits(uint32_t length, const SAMPLEFILEINFO &src, const SAMPLEFILEINFO &dst) {
     const uint32_t s = frameSize(src), d = frameSize(dst);
-    return d < s ? clamp32(uint64_t{length} * (s / d)) : length / (d / s);
+    return d < s ? clampLength(uint64_t{length} * (s / d)) : length / (d / s);
 }
 
 // Formats the decoders take at a width; mu-law decodes to either.
@@ -270,25 +269,47 @@ int16_t finishFile(int fd, const SAMPLEFILEINFO &dst, uint32_t written) {
     }
 }
 
+// Completes the destination from the source read and checks it, before anything is written:
+// 0, or the code the conversion ends with.
+int16_t prepareDestination(const SAMPLEFILEINFO &src, SAMPLEFILEINFO &dst) {
+    if (!validShape(src) || !decodable(src.wDataFormat, src.wBitsPerSample)) return SMPCONV_ERR_UNKNOWN_TYPE;
+    if (!dst.wBitsPerSample) dst.wBitsPerSample = src.wBitsPerSample;
+    if (!dst.dwSampleRate) dst.dwSampleRate = src.dwSampleRate;
+    if (!dst.wChannels) dst.wChannels = src.wChannels;
+    if (!dst.dwDataLength) dst.dwDataLength = src.dwDataLength;
+    if (dst.wDataFormat == SMP_FMT_DEFAULT) dst.wDataFormat = defaultDataFormat(dst.wFileType, dst.wBitsPerSample);
+
+    if (int16_t r = checkDestination(dst)) return r;
+    const TypeEntry *entry = typeEntry(dst.wFileType);
+    if (!entry || (!entry->dataOnly && !entry->writer)) return SMPCONV_ERR_OPEN;
+    // A destination the encoders cannot produce would be written empty and called a success.
+    if (!validShape(dst) || !encodable(dst.wDataFormat, dst.wBitsPerSample)) return SMPCONV_ERR_UNKNOWN_TYPE;
+    if (!entry->dataOnly && !storableRate(dst)) return SMPCONV_ERR_RATE;
+    return SMPCONV_OK;
+}
+
+// The destination length (in its decoded units) of the data actually written.
+uint32_t decodedLength(const SAMPLEFILEINFO &dst, uint32_t written) {
+    switch (dst.wDataFormat) {
+    case SMP_FMT_DIALOGIC_ADPCM:
+    case SMP_FMT_YAMAHA_ADPCM: return clampLength(uint64_t{written} * 4);
+    case SMP_FMT_MS_ADPCM: {
+        MsAdpcmFormat f = msAdpcmEncodeFormat();
+        return clampLength(msAdpcmFramesInData(f, written) * f.channels * 2);
+    }
+    default: return written;
+    }
+}
+
 int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, uint16_t flags,
                 Buffers &buffers) {
     if (src->wFileType >= SMP_TYPE_COUNT) return SMPCONV_ERR_NO_WAVE;
     if (int16_t r = readSourceHeader(srcFd, src, flags)) return r;
-    if (!validShape(*src) || !decodable(src->wDataFormat, src->wBitsPerSample)) return SMPCONV_ERR_UNKNOWN_TYPE;
 
-    if (!dst->wBitsPerSample) dst->wBitsPerSample = src->wBitsPerSample;
-    if (!dst->dwSampleRate) dst->dwSampleRate = src->dwSampleRate;
-    if (!dst->wChannels) dst->wChannels = src->wChannels;
     const bool lengthGiven = dst->dwDataLength != 0;
-    if (!lengthGiven) dst->dwDataLength = src->dwDataLength;
-    if (dst->wDataFormat == SMP_FMT_DEFAULT) dst->wDataFormat = defaultDataFormat(dst->wFileType, dst->wBitsPerSample);
-
-    if (int16_t r = checkDestination(*dst)) return r;
+    if (int16_t r = prepareDestination(*src, *dst)) return r;
     const TypeEntry *entry = typeEntry(dst->wFileType);
-    const bool dataOnly = entry && entry->dataOnly;
-    if (!dataOnly && !(entry && entry->writer)) return SMPCONV_ERR_OPEN;
-    // A destination the encoders cannot produce would be written empty and called a success.
-    if (!validShape(*dst) || !encodable(dst->wDataFormat, dst->wBitsPerSample)) return SMPCONV_ERR_UNKNOWN_TYPE;
+    const bool dataOnly = entry->dataOnly;
 
     if (dst->wBitsPerSample == 8 && src->wDataFormat == SMP_FMT_ULAW) {
         if (int16_t r = mulawPrescan(srcFd, *src, reinterpret_cast<uint8_t *>(buffers.block.get()))) return r;
@@ -297,6 +318,7 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
     dst->dwDataLength = toDestUnits(dst->dwDataLength, *src, *dst);
     if (dst->wDataFormat == SMP_FMT_MS_ADPCM && dst->wFileType != SMP_TYPE_WAVE)
         msAdpcmEncodeFormat() = msAdpcmWriterFormat(dst->wChannels, dst->dwSampleRate);
+    const long long headerAt = orvel::fileTell(dstFd);
     if (!dataOnly) {
         if (int16_t r = entry->writer(dstFd, dst)) return r;
     }
@@ -306,7 +328,18 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
 
     uint32_t written = 0;
     int16_t result = dataLoop(srcFd, src, dstFd, dst, flags, lengthGiven, true, &written, buffers);
-    if (result == SMPCONV_OK) result = finishFile(dstFd, *dst, written);
+    if (result == SMPCONV_OK) {
+        result = finishFile(dstFd, *dst, written);
+    } else if (result == SMPCONV_ERR_READ && !dataOnly && headerAt >= 0) {
+        // The source ended early: what was converted stays, under a header that says how much
+        // there is, so the file is whole (the caller still hears -12).
+        SAMPLEFILEINFO corrected = *dst;
+        corrected.dwDataLength = decodedLength(*dst, written);
+        const long long end = orvel::fileTell(dstFd);
+        if (end < 0 || orvel::fileSeek(dstFd, headerAt) < 0 || entry->writer(dstFd, &corrected) != SMPCONV_OK ||
+            orvel::fileSeek(dstFd, end) < 0 || finishFile(dstFd, corrected, written) != SMPCONV_OK)
+            result = SMPCONV_ERR_WRITE;
+    }
 
     dst->dwDataLength = toDestUnits(dst->dwDataLength, *src, *dst);
     dst->dwStoredLength = written;
@@ -339,6 +372,27 @@ int16_t QSCONVERTSAMPLEFILE(const char *sourceName, SAMPLEFILEINFO *source, cons
     orvel::FileHandle out = destName ? orvel::FileHandle::create(destName) : orvel::FileHandle();
     if (!out) return SMPCONV_ERR_OPEN_TO;
     return QSCONVERTSAMPLEFD(in.get(), source, out.get(), dest, reserved, flags);
+}
+
+int16_t QSCHECKCONVERSION(const SAMPLEFILEINFO *source, const SAMPLEFILEINFO *dest, uint64_t *outputBytes) {
+    if (outputBytes) *outputBytes = 0;
+    if (!source || !dest) return SMPCONV_ERR_READ;
+    SAMPLEFILEINFO d = *dest;
+    if (int16_t r = prepareDestination(*source, d)) return r;
+    // Headers, pad bytes and trailers of every type fit in this.
+    constexpr uint64_t kHeaderRoom = 4096;
+    const uint64_t pcm = uint64_t{d.dwDataLength} * frameSize(d) / frameSize(*source);
+    uint64_t data = pcm;
+    switch (d.wDataFormat) {
+    case SMP_FMT_DIALOGIC_ADPCM:
+    case SMP_FMT_YAMAHA_ADPCM: data = pcm / 4 + 1; break;
+    case SMP_FMT_MS_ADPCM:
+        data = msAdpcmEncodedBytes(msAdpcmWriterFormat(d.wChannels, d.dwSampleRate), pcm / frameSize(d));
+        break;
+    default: break;
+    }
+    if (outputBytes) *outputBytes = data + kHeaderRoom;
+    return SMPCONV_OK;
 }
 
 int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMPLEFILEINFO *dest, uint16_t,

@@ -47,6 +47,9 @@ int16_t readHeader(uint16_t type, int fd, SAMPLEFILEINFO *info, uint16_t flags);
 
 // The data format a destination of this type gets when it asks for the default.
 uint16_t defaultDataFormat(uint16_t type, uint16_t bitsPerSample);
+// A rate a header can state honestly: not 0, and bytes per second that other programs read as a
+// signed 32-bit number.
+bool storableRate(const SAMPLEFILEINFO &info);
 // The destination checks in their fixed order: 0, or the code of the first that fails.
 int16_t checkDestination(const SAMPLEFILEINFO &dest);
 

@@ -159,6 +159,12 @@ uint16_t defaultDataFormat(uint16_t type, uint16_t bitsPerSample) {
     return bitsPerSample == 16 ? e->defaultFormat16 : e->defaultFormat8;
 }
 
+bool storableRate(const SAMPLEFILEINFO &info) {
+    const uint64_t frameBytes = uint64_t{info.wChannels ? info.wChannels : 1u} * (info.wBitsPerSample > 8 ? 2u : 1u);
+    // Other programs read rate and byte-rate fields as signed 32-bit numbers.
+    return info.dwSampleRate != 0 && uint64_t{info.dwSampleRate} * frameBytes <= 0x7FFFFFFFu;
+}
+
 int16_t checkDestination(const SAMPLEFILEINFO &dest) {
     const TypeEntry *e = typeEntry(dest.wFileType);
     if (!e) return SMPCONV_OK; // no row, no writer: the engine refuses it when writing the header

@@ -68,7 +68,10 @@ enum {
     ORVEL_ERR_CLIP_READ = -4,   /* a read from the clipboard or source file failed (5057) */
     ORVEL_ERR_DATA_OPEN = -5,   /* the data file could not be reopened (5034) */
     ORVEL_ERR_CLIP_OPEN = -6,   /* the clipboard or source file could not be opened (5059) */
-    ORVEL_CANCELLED = -20
+    ORVEL_CANCELLED = -20,
+    /* WRITECUTFILETOTMPFILE changed nothing: a clip of another width or channel count (its
+     * message has been shown), an empty clip, an envelope with no sound after the position */
+    ORVEL_NOTHING_DONE = 1
 };
 
 /* Modes of CUTFROMTMPFILE */
@@ -208,6 +211,71 @@ ORVEL_API void FlushSampleCache(SampleDocument *doc);
  * carries meaning for; handles and pointers are never stored. */
 ORVEL_API void orvelClipHeaderWrite(const SampleDocument *doc, uint8_t image[ORVEL_CLIP_HEADER_SIZE]);
 ORVEL_API void orvelClipHeaderRead(const uint8_t image[ORVEL_CLIP_HEADER_SIZE], SampleDocument *doc);
+
+/* ---- Working files -------------------------------------------------------------------------- */
+
+/* The library alone creates, opens and deletes the working files (data, undo, clipboard, and
+ * the description beside each data file); callers reach their contents through these. */
+
+/* The working files' folder for a TmpDir setting (may be empty): the setting when usable, else
+ * $TMPDIR, else /var/tmp; inside a folder other users can write to, a private per-user folder
+ * (0700) in it. Ends with '/'. 0, or -1 when no folder can hold files or size is too small. */
+ORVEL_API int16_t ORVELTMPDIR(const char *tmpDirSetting, char *dir, uint16_t size);
+/* The clipboard file of this user for a TmpDir setting: ORVELCUT.TMP in that folder. */
+ORVEL_API int16_t ORVELCLIPFILENAME(const char *tmpDirSetting, char *path, uint16_t size);
+
+/* Block reads and writes of a document's words (word = frame * channels + channel), through the
+ * same cache rules as ReadSampleWord: a dirty cache goes to the file first, and the cache never
+ * holds stale words afterwards. Read returns the words read (fewer at the end of the file) or a
+ * store code; write returns 0 or a store code. */
+ORVEL_API int32_t ORVELREADWORDS(SampleDocument *doc, int32_t word, int32_t count, int16_t *words);
+ORVEL_API int16_t ORVELWRITEWORDS(SampleDocument *doc, int32_t word, int32_t count, const int16_t *words);
+/* Copies count words from byte offset of the file at path (another document's data file or the
+ * clipboard file) into the document at word, or count words of the document from word to the
+ * current position of fd. 0, a store code, or ORVEL_CANCELLED. */
+ORVEL_API int16_t ORVELCOPYFROMFILE(SampleDocument *doc, const char *path, int64_t offset, int32_t word, int32_t count,
+                                    ProgressCallback callback);
+ORVEL_API int16_t ORVELCOPYTOFILE(SampleDocument *doc, int32_t word, int32_t count, int fd, ProgressCallback callback);
+
+/* Lends the open data file to proc (a conversion that writes or reads it whole); the cache is
+ * written back before and reloaded after. proc's result, or ORVEL_ERR_DATA_OPEN. */
+typedef int16_t (*OrvelFileProc)(int fd, void *param);
+ORVEL_API int16_t ORVELWITHDATAFILE(SampleDocument *doc, int16_t writable, OrvelFileProc proc, void *param);
+/* After the caller changed the record's format or lengths: the description beside the data
+ * file, from which a sound is recovered after a crash, follows. */
+ORVEL_API void ORVELNOTEDOCUMENT(SampleDocument *doc);
+/* Deletes the document's data and undo files and their description (not the clipboard file). */
+ORVEL_API void ORVELDELETEWORKFILES(SampleDocument *doc);
+
+/* The clipboard file at path (as ORVELCLIPFILENAME gives it). Read fills header from the clip
+ * header and, when proc is given, lends it the file positioned at the first word: 0, proc's
+ * result, ORVEL_ERR_CLIP_OPEN or ORVEL_ERR_CLIP_READ. Write puts the header and what proc writes
+ * into a new file that replaces the clip only when complete: 0, proc's result or
+ * ORVEL_ERR_CLIP_WRITE. Empty keeps the file with no clip; delete removes it. */
+ORVEL_API int16_t ORVELREADCLIPFILE(const char *path, SampleDocument *header, OrvelFileProc proc, void *param);
+ORVEL_API int16_t ORVELWRITECLIPFILE(const char *path, const SampleDocument *header, OrvelFileProc proc, void *param);
+ORVEL_API int16_t ORVELEMPTYCLIPFILE(const char *path);
+ORVEL_API int16_t ORVELDELETECLIPFILE(const char *path);
+
+/* A sound whose editor ended without closing it (a crash, a kill). */
+typedef struct OrvelLeftover {
+    char dataFileName[ORVEL_FILE_NAME_SIZE];
+    char name[ORVEL_REOPEN_PATH_SIZE]; /* the sound's file; empty for a sound never saved */
+    uint32_t rate;
+    uint16_t channels;
+    uint16_t bitsPerSample;
+    uint32_t sampleWords;
+} OrvelLeftover;
+
+/* Finds up to max sounds left by editors that no longer run, in the folder of a TmpDir setting;
+ * returns how many there are (may exceed max). Files of a running editor are never listed or
+ * touched: each running editor holds a lock that tells its files apart. */
+ORVEL_API int16_t ORVELFINDLEFTOVERS(const char *tmpDirSetting, OrvelLeftover *list, int16_t max);
+/* Moves a leftover sound into doc (made by MAKETMPNAMES, empty): its words, format and length,
+ * sourceFileRef = its file. 0, or -1 when its editor runs again or the files are gone. */
+ORVEL_API int16_t ORVELRECOVERLEFTOVER(const OrvelLeftover *item, SampleDocument *doc);
+/* Deletes every file of a leftover sound. 0, or -1 when its editor runs. */
+ORVEL_API int16_t ORVELDISCARDLEFTOVER(const OrvelLeftover *item);
 
 /* ---- Undo journal --------------------------------------------------------------------------- */
 

@@ -256,6 +256,11 @@ ORVEL_API int16_t QSCONVERTSAMPLEFILE(const char *sourceName, SAMPLEFILEINFO *so
                                       uint16_t reserved, uint16_t flags);
 ORVEL_API int16_t QSCONVERTSAMPLEFD(int sourceFd, SAMPLEFILEINFO *source, int destFd,
                                     SAMPLEFILEINFO *dest, uint16_t reserved, uint16_t flags);
+/* The checks a conversion makes before it writes, without writing: source is a record its header
+ * reader filled, dest as for QSCONVERTSAMPLEFD (left unchanged). Returns 0 or the code the
+ * conversion would end with; *outputBytes gets the most the conversion writes (header, data and
+ * trailer), so a caller can see beforehand whether it fits the destination's disk. */
+ORVEL_API int16_t QSCHECKCONVERSION(const SAMPLEFILEINFO *source, const SAMPLEFILEINFO *dest, uint64_t *outputBytes);
 ORVEL_API int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd,
                                     SAMPLEFILEINFO *dest, uint16_t reserved, uint16_t flags,
                                     int16_t lengthGiven, uint32_t *bytesWritten);

@@ -31,6 +31,11 @@ bool exists(const std::string &path) {
     return fs::exists(path, ec);
 }
 
+bool linkExists(const std::string &path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
 std::string dataName(const std::string &dir, unsigned n) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "ORVEL%03u.TMP", n);
@@ -43,34 +48,8 @@ std::string undoName(const std::string &dir, unsigned n) {
     return dir + buf;
 }
 
-std::string withSlash(std::string dir) {
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    return dir;
-}
-
-// A directory is usable when the first data file name in it exists or can be created (a file
-// created for the test is removed again), and the names fit the record's fields.
-bool usableTmpDir(const std::string &dir) {
-    if (dir.empty() || dir.size() + 16 >= ORVEL_FILE_NAME_SIZE) return false;
-    std::string probe = dataName(dir, 0);
-    if (exists(probe)) return true;
-    FileHandle f = FileHandle::create(probe);
-    if (!f) return false;
-    f.reset();
-    ::unlink(probe.c_str());
-    return true;
-}
-
-// The program's own directory, where the temporary files went when no TmpDir was set.
-std::string programDirectory() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : withSlash(exe.parent_path().string());
-}
-
 std::string chooseTmpDir(const char *section) {
-    return chooseTmpDirFrom(getPrivateProfileString(section ? section : "Orvel 2.0", "TmpDir", "", kSettingsFile, 255),
-                            programDirectory());
+    return chooseTmpDirFrom(getPrivateProfileString(section ? section : "Orvel 2.0", "TmpDir", "", kSettingsFile, 255));
 }
 
 void copyName(char (&field)[ORVEL_FILE_NAME_SIZE], const std::string &value) {
@@ -266,20 +245,6 @@ int16_t addBlanks(SampleDocument *doc, int32_t count, const Progress &progress) 
 
 } // namespace
 
-std::string chooseTmpDirFrom(const std::string &configured, const std::string &programDir) {
-    if (!configured.empty()) {
-        std::string dir = withSlash(configured);
-        if (usableTmpDir(dir)) return dir;
-    }
-    // A program installed system-wide cannot write beside itself: go on to the user's and the
-    // system's temporary directories.
-    std::string candidates[3] = {withSlash(programDir), "", "/var/tmp/"};
-    if (const char *t = std::getenv("TMPDIR"); t && *t) candidates[1] = withSlash(t);
-    for (const auto &c : candidates)
-        if (usableTmpDir(c)) return c;
-    return "/var/tmp/";
-}
-
 // ---- File layer ----
 
 IoFaults &ioFaults() {
@@ -365,7 +330,7 @@ bool writeAt(int fd, long long offset, const void *buffer, std::size_t count) {
     return writeAllAt(fd, offset, buffer, count) == count;
 }
 
-FileHandle openData(const SampleDocument *doc) { return FileHandle::open(doc->dataFileName, OpenMode::ReadWrite); }
+FileHandle openData(const SampleDocument *doc) { return openWorkingFile(doc->dataFileName, OpenMode::ReadWrite); }
 
 // ---- Cache ----
 
@@ -399,6 +364,8 @@ void refillCache(SampleDocument *doc) {
     doc->cacheStart = 0;
     doc->cacheEnd = -1; // holds nothing until the read succeeds
     ReadSampleWord(doc, 0, 0, 1);
+    // Every change of length or shape ends here: the description beside the data file follows.
+    writeWorkInfo(doc);
 }
 
 int16_t moveDown(SampleDocument *doc, int fd, long long from, long long to, long long length, const Progress &progress) {
@@ -628,15 +595,21 @@ ORVEL_EXPORT void FlushSampleCache(SampleDocument *doc) {
 
 ORVEL_EXPORT int16_t MAKETMPNAMES(uintptr_t instance, SampleDocument *doc, const char *section) {
     std::string dir = chooseTmpDir(section);
+    if (dir.empty()) {
+        showMessage(ORVEL_MSG_TEMP_CREATE, ORVEL_MB_OK);
+        return -1;
+    }
     copyName(doc->cutFileName, dir);
-    // The first free number; creating exclusively keeps two copies starting at once apart.
+    // The first free number; creating exclusively keeps two copies starting at once apart, and
+    // never writes through a link someone planted under the name.
     FileHandle data;
     std::string dataPath, undoPath;
     for (unsigned n = 0;; ++n) {
         dataPath = dataName(dir, n);
-        if (exists(dataPath)) continue;
         undoPath = undoName(dir, n);
-        int fd = ::open(dataPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // A name taken by anything, a dangling link included, is skipped.
+        if (linkExists(dataPath) || linkExists(undoPath)) continue;
+        int fd = createWorkingFile(dataPath);
         if (fd < 0 && errno == EEXIST) continue;
         data.reset(fd);
         break;
@@ -652,7 +625,7 @@ ORVEL_EXPORT int16_t MAKETMPNAMES(uintptr_t instance, SampleDocument *doc, const
     }
     data.reset();
     setRecord(doc->dataFileRef, dataPath, true);
-    FileHandle undo = FileHandle::create(undoPath);
+    FileHandle undo(createWorkingFile(undoPath));
     if (!undo) {
         ::unlink(dataPath.c_str());
         showMessage(ORVEL_MSG_UNDO_CREATE, ORVEL_MB_OK);
@@ -661,12 +634,12 @@ ORVEL_EXPORT int16_t MAKETMPNAMES(uintptr_t instance, SampleDocument *doc, const
     setRecord(doc->undoFileRef, undoPath, true);
     copyName(doc->cutFileName, dir + kClipName);
     setRecord(doc->cutFileRef, doc->cutFileName, exists(doc->cutFileName));
+    writeWorkInfo(doc);
     return 0;
 }
 
 ORVEL_EXPORT int16_t CLEANUPFILES(uintptr_t window, SampleDocument *doc, const char *frameClass, int16_t force) {
-    if (doc->dataFileName[0]) ::unlink(doc->dataFileName);
-    if (doc->undoFileName[0]) ::unlink(doc->undoFileName);
+    deleteWorkingFiles(doc);
     if (force) {
         ::unlink(doc->cutFileName);
         return 0;
@@ -715,7 +688,7 @@ int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, Sample
     FileHandle source;
     long long sourceAt = ORVEL_CLIP_HEADER_SIZE;
     if (sourceName) {
-        source = FileHandle::open(sourceName, OpenMode::Read);
+        source = openWorkingFile(sourceName, OpenMode::Read);
         if (!source || !sourceHeader) {
             showStoreError(ORVEL_ERR_CLIP_OPEN);
             return ORVEL_ERR_CLIP_OPEN;
@@ -723,7 +696,7 @@ int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, Sample
         orvelClipHeaderRead(sourceHeader, &header);
         sourceAt = header.selStart >= 0 ? static_cast<long long>(header.selStart) * header.channels * header.storedBits / 8 : 0;
     } else {
-        source = FileHandle::open(doc->cutFileName, OpenMode::Read);
+        source = openWorkingFile(doc->cutFileName, OpenMode::Read);
         if (!source) {
             showStoreError(ORVEL_ERR_CLIP_OPEN);
             return ORVEL_ERR_CLIP_OPEN;
@@ -787,8 +760,10 @@ int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, Sample
             SHOWLOWMEMORY(0, ORVEL_MSG_MIX_MEMORY);
             return ORVEL_OK;
         }
-        if (mode != ORVEL_ENVELOPE && p + L > doc->sampleWords)
+        if (mode != ORVEL_ENVELOPE && p + L > doc->sampleWords) {
             result = addBlanks(doc, static_cast<int32_t>(p + L - doc->sampleWords), Progress{});
+            *changed = result == ORVEL_OK;
+        }
     }
     if (result != ORVEL_OK) {
         showStoreError(result);
@@ -827,6 +802,7 @@ int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, Sample
             }
             combine(buf, existing.data(), k, mode, conversion, doc->channels, ramp);
         }
+        *changed = true;
         if (!writeAt(fd.get(), at, buf, static_cast<std::size_t>(k))) {
             result = ORVEL_ERR_DATA_WRITE;
             break;
@@ -856,6 +832,8 @@ ORVEL_EXPORT int16_t WRITECUTFILETOTMPFILE(const char *sourceName, const uint8_t
     // A paste is recorded as frames added before it runs; a paste that added nothing (a clip of
     // another width, a missing clip, a full disk) must not have those frames deleted by Undo.
     if (mode == ORVEL_PASTE && !changed) emptyUndoJournal(doc);
+    // The caller tells a refused edit from a done one by this, and keeps or drops its journal.
+    if (result == ORVEL_OK && !changed) return ORVEL_NOTHING_DONE;
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "file_io.h"
 #include "orvellib.h"
@@ -33,9 +34,44 @@ bool writeAt(int fd, long long offset, const void *buffer, std::size_t count);
 // Reopens the document's data file for reading and writing.
 FileHandle openData(const SampleDocument *doc);
 
-// The temporary directory: the configured TmpDir when usable, else the program's directory,
-// else $TMPDIR, else /var/tmp. Always ends with a slash.
-std::string chooseTmpDirFrom(const std::string &configured, const std::string &programDir);
+// ---- Working files ----
+
+// The folder of the working files: the configured TmpDir when usable, else $TMPDIR, else
+// /var/tmp; inside a folder other users can write to, our private 0700 folder in it. Ends with a
+// slash; "" when none can hold files.
+std::string chooseTmpDirFrom(const std::string &configured);
+// Creates a working file exclusively, mode 0600, never through a link; a descriptor or -1.
+int createWorkingFile(const std::string &path);
+// Opens an existing working file, never through a link.
+FileHandle openWorkingFile(const std::string &path, OpenMode mode);
+// Empties a working file (made when missing); false when it is not a regular file of ours.
+bool emptyWorkingFile(const std::string &path);
+
+// The description beside a data file ("ORVEL007.INF" for "ORVEL007.TMP"): the lock of the
+// editor that owns it, the format, the length and the sound's file, so that a sound whose editor
+// died can be recovered. Rewritten only when something in it changed.
+std::string infoFileName(const std::string &dataFileName);
+std::string undoNameFor(const std::string &dataFileName);
+std::vector<std::string> listInfoFiles(const std::string &dir);
+void writeWorkInfo(const SampleDocument *doc);
+// Deletes the document's data and undo files and its description.
+void deleteWorkingFiles(const SampleDocument *doc);
+
+// A sound left by an editor that is no longer running.
+struct Leftover {
+    std::string dataFileName;
+    std::string name;
+    uint32_t rate = 0;
+    uint16_t channels = 1;
+    uint16_t bitsPerSample = 16;
+    uint32_t sampleWords = 0;
+};
+// The sounds of dead editors in dir; removes what they left that holds no sound.
+std::vector<Leftover> findLeftovers(const std::string &dir);
+// The lock name of the dead editor that owns a data file, "" when its editor runs.
+std::string deadOwnerOf(const std::string &dataFileName);
+// Removes a dead editor's undo file and description of one sound, and its lock once unused.
+void forgetLeftover(const std::string &dataFileName, const std::string &owner);
 
 // ---- Progress ----
 

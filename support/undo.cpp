@@ -55,7 +55,7 @@ struct AppliedEntry {
 // removed-words entry whose gap is already open becomes an overwritten-words entry. Only type
 // fields are rewritten in place, so this works on a full disk too.
 void markApplied(const SampleDocument *doc, const std::vector<AppliedEntry> &applied, long long failedAt, bool gapOpened) {
-    FileHandle undo = FileHandle::open(doc->undoFileName, OpenMode::ReadWrite);
+    FileHandle undo = openWorkingFile(doc->undoFileName, OpenMode::ReadWrite);
     if (!undo) return;
     auto setType = [&](long long offset, uint16_t type) {
         uint8_t field[2];
@@ -76,7 +76,7 @@ void encodeEntry(const UndoEntry &entry, uint8_t out[kEntrySize]) {
 
 } // namespace
 
-void emptyUndoJournal(const SampleDocument *doc) { FileHandle::create(doc->undoFileName); }
+void emptyUndoJournal(const SampleDocument *doc) { emptyWorkingFile(doc->undoFileName); }
 
 } // namespace orvel::support
 
@@ -90,10 +90,10 @@ ORVEL_EXPORT int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entr
     // Words written through the cache belong to what is saved.
     FlushSampleCache(doc);
     if (doc->cacheDirty) return -1;
-    FileHandle data = FileHandle::open(doc->dataFileName, OpenMode::Read);
+    FileHandle data = openWorkingFile(doc->dataFileName, OpenMode::Read);
     if (!data) return -1;
-    FileHandle undo = entry->type == ORVEL_UNDO_START ? FileHandle::create(doc->undoFileName)
-                                                      : FileHandle::open(doc->undoFileName, OpenMode::ReadWrite);
+    if (entry->type == ORVEL_UNDO_START && !emptyWorkingFile(doc->undoFileName)) return -2;
+    FileHandle undo = openWorkingFile(doc->undoFileName, OpenMode::ReadWrite);
     if (!undo) return -2;
     if (entry->type > kLastRecordedType) return -3;
     fileSeek(undo.get(), entry->type == ORVEL_UNDO_START ? 0 : fileSize(undo.get()));
@@ -121,9 +121,9 @@ ORVEL_EXPORT int16_t ADDUNDOOPERATION(SampleDocument *doc, const UndoEntry *entr
 ORVEL_EXPORT int16_t DOUNDO(SampleDocument *doc, ProgressCallback callback) {
     FlushSampleCache(doc);
     if (doc->cacheDirty) return -1;
-    FileHandle data = FileHandle::open(doc->dataFileName, OpenMode::ReadWrite);
+    FileHandle data = openWorkingFile(doc->dataFileName, OpenMode::ReadWrite);
     if (!data) return -1;
-    FileHandle undo = FileHandle::open(doc->undoFileName, OpenMode::Read);
+    FileHandle undo = openWorkingFile(doc->undoFileName, OpenMode::Read);
     if (!undo) return -2;
 
     // A journal replayed halfway cannot be replayed again (its first entries would apply twice),

@@ -1,5 +1,10 @@
 // orvelconv: the sample conversion library from the command line, for batch work, tests and
 // benchmarks. "info" shows what detection makes of a file; "convert" converts one file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -9,26 +14,33 @@
 #include <string_view>
 #include <vector>
 
+#include "file_io.h"
+#include "replace_file.h"
 #include "smpconv.h"
 
 namespace {
 
+constexpr const char *kProgram = "orvelconv";
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitUnsupported = 3;
 constexpr int kExitUnrecognised = 4;
+constexpr int kExitShortFile = 5;
 
 std::string libraryString(int id) {
     char text[128];
     return QSGETSMPCNVSTRING(static_cast<int16_t>(id), text, sizeof text) > 0 ? text : "Unknown";
 }
 
-// A failure shows the library's own text for its code.
-int fail(int16_t code) {
-    std::fprintf(stderr, "%s\n", libraryString(-code).c_str());
-    return kExitFailure;
+// Every message names the program and the file it is about.
+int fail(const std::string &path, const std::string &text, int status = kExitFailure) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), text.c_str());
+    return status;
 }
+
+// A failure shows the library's own text for its code.
+int failCode(const std::string &path, int16_t code) { return fail(path, libraryString(-code)); }
 
 // The library's type table: code, name, what the converter can do with the type, extension.
 void listTypes(FILE *out) {
@@ -54,9 +66,14 @@ void usage(FILE *out) {
                  "usage: orvelconv info FILE\n"
                  "       orvelconv types\n"
                  "       orvelconv convert [options] SOURCE DEST\n"
+                 "       orvelconv -h | --help | --version\n"
                  "\n"
                  "info prints what detection finds; exit status 0 supported, 3 recognised but not\n"
-                 "supported, 4 not recognised, 1 any other failure.\n"
+                 "supported, 4 not recognised, 5 the file holds less data than its header announces,\n"
+                 "1 any other failure.\n"
+                 "\n"
+                 "convert writes DEST under a temporary name beside it and puts it in place only when\n"
+                 "complete: a failed conversion leaves an existing DEST as it was.\n"
                  "\n"
                  "convert options:\n"
                  "  --from CODE       source type (needed for a type never detected; otherwise detected)\n"
@@ -77,10 +94,39 @@ void usage(FILE *out) {
     for (int f = 0; f < SMP_FMT_COUNT; ++f) std::fprintf(out, "  %2d  %s\n", f, libraryString(200 + f).c_str());
 }
 
+// One line, and where to read more.
 int usageError(const std::string &message) {
-    std::fprintf(stderr, "orvelconv: %s\n", message.c_str());
-    usage(stderr);
+    std::fprintf(stderr, "%s: %s (see '%s --help')\n", kProgram, message.c_str(), kProgram);
     return kExitUsage;
+}
+
+// Opens a file to read without ever blocking: a FIFO with no writer, a socket or a directory is
+// refused with a message; a regular file or a device named on purpose is read.
+orvel::FileHandle openToRead(const std::string &path, std::string &why) {
+    orvel::FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file) {
+        why = std::strerror(errno);
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) {
+        why = std::strerror(errno);
+        return {};
+    }
+    if (S_ISDIR(st.st_mode)) {
+        why = "is a directory";
+        return {};
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISCHR(st.st_mode)) {
+        why = "not a regular file (a FIFO or socket is not read)";
+        return {};
+    }
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        why = std::strerror(errno);
+        return {};
+    }
+    return file;
 }
 
 std::optional<unsigned long> parseNumber(std::string_view text, unsigned long max) {
@@ -90,14 +136,14 @@ std::optional<unsigned long> parseNumber(std::string_view text, unsigned long ma
     return v;
 }
 
-int info(const char *path) {
+int info(const std::string &path) {
     // Opened here so that a missing file is not taken for an unrecognised one.
-    FILE *probe = std::fopen(path, "rb");
-    if (!probe) return fail(SMPCONV_ERR_OPEN);
-    std::fclose(probe);
+    std::string why;
+    orvel::FileHandle file = openToRead(path, why);
+    if (!file) return fail(path, why);
 
     SAMPLEFILEINFO record{};
-    const int16_t result = QSGETSAMPLETYPE(path, &record);
+    const int16_t result = QSGETSAMPLETYPEFD(file.get(), &record);
     const bool recognised = result >= 0;
     std::printf("result: %d\n", result);
     if (recognised) {
@@ -111,7 +157,25 @@ int info(const char *path) {
     std::printf("bits: %u\n", recognised ? record.wBitsPerSample : 0);
     std::printf("data-length: %u\n", recognised ? record.dwDataLength : 0);
     std::printf("stored-length: %u\n", recognised ? record.dwStoredLength : 0);
-    return result == 0 ? kExitOk : result == 1 ? kExitUnsupported : kExitUnrecognised;
+    if (result != 0) return result == 1 ? kExitUnsupported : kExitUnrecognised;
+
+    const uint64_t frameBytes = uint64_t{record.wChannels} * record.wBitsPerSample / 8;
+    const uint64_t frames = frameBytes ? record.dwDataLength / frameBytes : 0;
+    std::printf("frames: %llu\n", static_cast<unsigned long long>(frames));
+    std::printf("duration: %.3f s\n", record.dwSampleRate ? static_cast<double>(frames) / record.dwSampleRate : 0.0);
+
+    // The reader left the handle at the first data byte. A VOC file's data is spread over blocks
+    // (silence among them) that its reader has walked already.
+    if (record.wFileType != SMP_TYPE_VOC) {
+        const long long at = orvel::fileTell(file.get()), size = orvel::fileSize(file.get());
+        const long long there = at >= 0 && size >= at ? size - at : 0;
+        if (static_cast<long long>(record.dwStoredLength) > there)
+            return fail(path,
+                        "the header announces " + std::to_string(record.dwStoredLength) + " bytes of data but the file holds " +
+                            std::to_string(there),
+                        kExitShortFile);
+    }
+    return kExitOk;
 }
 
 struct ConvertOptions {
@@ -197,20 +261,29 @@ bool sameFile(const std::string &a, const std::string &b) {
     return std::filesystem::equivalent(a, b, ec);
 }
 
+// Codes about the destination, as opposed to the source.
+bool aboutDestination(int16_t code) {
+    return code == SMPCONV_ERR_WRITE || code == SMPCONV_ERR_OPEN_TO || code == SMPCONV_ERR_OPEN ||
+           (code <= SMPCONV_ERR_RATE && code >= SMPCONV_ERR_NO_MONO);
+}
+
 int convert(int argc, char **argv) {
     ConvertOptions o;
     if (std::string error = parseConvert(argc, argv, o); !error.empty()) return usageError(error);
     const std::string &sourcePath = o.files[0], &destPath = o.files[1];
 
+    std::string why;
+    orvel::FileHandle in = openToRead(sourcePath, why);
+    if (!in) return fail(sourcePath, why);
     SAMPLEFILEINFO source{};
     if (o.from) {
         source.wFileType = *o.from;
     } else {
-        FILE *probe = std::fopen(sourcePath.c_str(), "rb");
-        if (!probe) return fail(SMPCONV_ERR_OPEN_FROM);
-        std::fclose(probe);
         SAMPLEFILEINFO detected{};
-        if (QSGETSAMPLETYPE(sourcePath.c_str(), &detected) != 0) return fail(SMPCONV_ERR_UNKNOWN_TYPE);
+        const int16_t found = QSGETSAMPLETYPEFD(in.get(), &detected);
+        if (found == 1) return fail(sourcePath, "recognised as " + libraryString(100 + detected.wFileType) + ", but its data format (" +
+                                                    libraryString(200 + detected.wDataFormat) + ") is not supported");
+        if (found != 0) return fail(sourcePath, "not a sound file of a type that can be detected; name its type with --from");
         source.wFileType = detected.wFileType;
     }
     if (source.wFileType == SMP_TYPE_RAW) {
@@ -229,27 +302,60 @@ int convert(int argc, char **argv) {
     // A named format implies its width (the library decides the path by the width alone).
     dest.wBitsPerSample = o.bits ? o.bits : impliedBits(o.format);
     dest.wChannels = o.channels;
-
-    // Creating the destination truncates it: never over the source.
-    if (sameFile(sourcePath, destPath)) return fail(SMPCONV_ERR_OPEN_TO);
+    // Everything that can be checked is checked before anything is written.
     const uint16_t flags = static_cast<uint16_t>(o.mode | (o.oddOffset ? SMPCONV_ODD_BYTE_OFFSET : 0));
-    const int16_t result = QSCONVERTSAMPLEFILE(sourcePath.c_str(), &source, destPath.c_str(), &dest, 0, flags);
-    if (result < 0) {
-        // A short source still leaves what it had; any other failure leaves nothing worth keeping.
-        if (result != SMPCONV_ERR_READ || dest.dwStoredLength == 0) {
-            std::error_code ec;
-            if (result != SMPCONV_ERR_OPEN_TO) std::filesystem::remove(destPath, ec);
-        }
-        return fail(result);
+    SAMPLEFILEINFO probe = source;
+    if (int16_t r = QSREADSAMPLEINFO(source.wFileType, in.get(), &probe, flags); r < 0) return failCode(sourcePath, r);
+    uint64_t needed = 0;
+    if (int16_t r = QSCHECKCONVERSION(&probe, &dest, &needed); r < 0) {
+        SMPTYPEINFO destType{};
+        if (r == SMPCONV_ERR_OPEN && QSGETSAMPLETYPEINFO(o.to, &destType) == SMPCONV_OK &&
+            !(destType.wFlags & SMPTYPE_HAS_WRITER))
+            return fail(destPath, std::string("there is no writer for ") + destType.name +
+                                      " files; they can be read but not written");
+        return aboutDestination(r) ? failCode(destPath, r) : failCode(sourcePath, r);
     }
-    return kExitOk;
+    if (sameFile(sourcePath, destPath)) return fail(destPath, "is the source file; name another destination");
+
+    orvel::ReplacementFile out = orvel::ReplacementFile::begin(destPath);
+    if (!out.valid()) {
+        const int e = out.error();
+        return fail(destPath, e == ENODEV ? "not a regular file; only a file is written"
+                              : e == EISDIR ? "is a directory"
+                                            : std::strerror(e));
+    }
+    struct statvfs disk {};
+    if (::fstatvfs(out.fd(), &disk) == 0) {
+        const uint64_t room = uint64_t{disk.f_bavail} * disk.f_frsize;
+        if (needed > room)
+            return fail(destPath, "not enough room: the output needs about " + std::to_string(needed) + " bytes, the disk has " +
+                                      std::to_string(room) + " free");
+    }
+
+    const int16_t result = QSCONVERTSAMPLEFD(in.get(), &source, out.fd(), &dest, 0, flags);
+    if (result == SMPCONV_OK || (result == SMPCONV_ERR_READ && dest.dwStoredLength > 0)) {
+        if (!out.commit()) return fail(destPath, std::strerror(out.error()));
+        // A short source leaves a whole file of what it had, its header saying so.
+        if (result == SMPCONV_ERR_READ)
+            return fail(sourcePath, "cut short: its data ends before its header says; kept the " +
+                                        std::to_string(dest.dwStoredLength) + " bytes converted from it");
+        return kExitOk;
+    }
+    // The temporary file goes with out; an existing destination is untouched.
+    return aboutDestination(result) ? failCode(destPath, result) : failCode(sourcePath, result);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0)) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                      std::strcmp(argv[1], "help") == 0)) {
         usage(stdout);
+        return kExitOk;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        const unsigned v = QSSMPCNVDLLVERSION();
+        std::printf("%s %u.%02u (conversion library %u.%02u)\n", kProgram, v >> 8, v & 0xFF, v >> 8, v & 0xFF);
         return kExitOk;
     }
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return info(argv[2]);
@@ -258,5 +364,8 @@ int main(int argc, char **argv) {
         return kExitOk;
     }
     if (argc >= 2 && std::strcmp(argv[1], "convert") == 0) return convert(argc - 2, argv + 2);
-    return usageError(argc < 2 ? "no command" : "unknown command or arguments");
+    if (argc < 2) return usageError("no command");
+    if (std::strcmp(argv[1], "info") == 0) return usageError("info needs exactly one FILE");
+    if (argc == 2 && std::strcmp(argv[1], "convert") == 0) return usageError("convert needs SOURCE and DEST");
+    return usageError("unknown command " + std::string(argv[1]));
 }

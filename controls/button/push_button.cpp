@@ -300,7 +300,11 @@ void PushButton::drawContent(QPainter &p, bool pressed) const {
         if (source.isValid()) {
             QRect target(QPoint(0, 0), source.size());
             target.moveCenter(imageRect_.center());
-            p.drawPixmap(target.translated(shift), *bitmap_, source);
+            // Image rectangles are in logical pixels; a bitmap drawn for a scaled desktop holds
+            // more device pixels per logical one.
+            const qreal dpr = bitmap_->devicePixelRatio();
+            p.drawPixmap(QRectF(target.translated(shift)), *bitmap_,
+                         QRectF(source.x() * dpr, source.y() * dpr, source.width() * dpr, source.height() * dpr));
         }
     }
     if (drawText) {

@@ -79,6 +79,10 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
 // frame is dropped, as the block layout cannot carry it); returns the bytes written. Whole blocks
 // take blockAlign bytes; a block never holds more frames than blockAlign can carry.
 std::size_t msAdpcmEncode(const MsAdpcmFormat &f, const int16_t *in, std::size_t frames, uint8_t *out);
+// Frames data of this size holds in blocks of the format. A trailing fragment counts the frames
+// the decoder gets from it: none without a whole block header, two from the header and two more
+// per code byte (per channel) after it.
+uint64_t msAdpcmFramesInData(const MsAdpcmFormat &f, uint32_t dataSize);
 // The bytes msAdpcmEncode writes for frames, for the data size a header announces.
 std::size_t msAdpcmEncodedBytes(const MsAdpcmFormat &f, std::size_t frames);
 

@@ -116,6 +116,15 @@ MsAdpcmFormat msAdpcmWriterFormat(uint16_t channels, uint32_t sampleRate) {
     return f;
 }
 
+uint64_t msAdpcmFramesInData(const MsAdpcmFormat &f, uint32_t dataSize) {
+    const uint32_t header = 7u * f.channels;
+    uint64_t frames = uint64_t{dataSize / f.blockAlign} * f.samplesPerBlock;
+    const uint32_t rest = dataSize % f.blockAlign;
+    if (rest >= header)
+        frames += std::min<uint64_t>((rest - header) * 2u / f.channels + 2, f.samplesPerBlock);
+    return frames;
+}
+
 MsAdpcmFormat &msAdpcmDecodeFormat() { return gDecodeFormat; }
 MsAdpcmFormat &msAdpcmEncodeFormat() { return gEncodeFormat; }
 

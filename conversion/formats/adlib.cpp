@@ -53,6 +53,7 @@ extern "C" int16_t QSREADADLIBSMPINFO(int fd, SAMPLEFILEINFO *info) {
 }
 
 extern "C" int16_t QSWRITEADLIBSMPINFO(int fd, SAMPLEFILEINFO *info) {
+    if (!smpconv::storableRate(*info)) return SMPCONV_ERR_RATE; // 0, or past what readers take
     bool yamaha = info->wDataFormat == SMP_FMT_YAMAHA_ADPCM && info->wBitsPerSample == 16;
     if (!yamaha && !formatMatches(info, SMP_FMT_8BIT_SIGNED, SMP_FMT_16BIT_SIGNED)) return SMPCONV_ERR_UNKNOWN_TYPE;
     uint8_t h[kAdLibHeader] = {};

@@ -86,6 +86,7 @@ extern "C" int16_t QSREADAIFFINFO(int fd, SAMPLEFILEINFO *info) {
 }
 
 extern "C" int16_t QSWRITEAIFFINFO(int fd, SAMPLEFILEINFO *info) {
+    if (!smpconv::storableRate(*info)) return SMPCONV_ERR_RATE; // 0, or past what readers take
     if (info->wChannels != 1 && info->wChannels != 2) return SMPCONV_ERR_UNKNOWN_TYPE;
     if (!formatMatches(info, SMP_FMT_8BIT_SIGNED, SMP_FMT_16BIT_SIGNED_BE)) return SMPCONV_ERR_UNKNOWN_TYPE;
     uint32_t length = info->dwDataLength;

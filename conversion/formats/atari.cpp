@@ -31,6 +31,7 @@ extern "C" int16_t QSREADATARIDIGINFO(int fd, SAMPLEFILEINFO *info) {
 }
 
 extern "C" int16_t QSWRITEATARIDIGINFO(int fd, SAMPLEFILEINFO *info) {
+    if (!smpconv::storableRate(*info)) return SMPCONV_ERR_RATE; // 0, or past what readers take
     // The header has no channel field and reads back as mono: stereo would come back as one
     // channel of interleaved pairs at the wrong length.
     if (info->wChannels != 1) return SMPCONV_ERR_NO_STEREO;

@@ -52,6 +52,7 @@ extern "C" int16_t QSREADQSRINFO(int fd, SAMPLEFILEINFO *info) {
 }
 
 extern "C" int16_t QSWRITEQSRINFO(int fd, SAMPLEFILEINFO *info) {
+    if (!smpconv::storableRate(*info)) return SMPCONV_ERR_RATE; // 0, or past what readers take
     if (!plainPcmFormat(info->wDataFormat) || !widthAgreesWithFormat(info->wBitsPerSample, info->wDataFormat))
         return SMPCONV_ERR_UNKNOWN_TYPE;
     uint8_t h[kQsrHeader] = {};

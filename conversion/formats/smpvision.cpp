@@ -68,6 +68,7 @@ extern "C" int16_t QSREADSMPVISIONINFO(int fd, SAMPLEFILEINFO *info) {
 }
 
 extern "C" int16_t QSWRITESMPVISIONINFO(int fd, SAMPLEFILEINFO *info) {
+    if (!smpconv::storableRate(*info)) return SMPCONV_ERR_RATE; // 0, or past what readers take
     if (!formatMatches(info, kNoFormat, SMP_FMT_16BIT_SIGNED)) return SMPCONV_ERR_UNKNOWN_TYPE;
     std::array<uint8_t, kSvHeader> h = kSvHeaderTemplate;
     putLE32(&h[kSvLengthAt], info->dwDataLength / 2);

@@ -36,6 +36,7 @@ extern "C" int16_t QSREADSVXINFO(int fd, SAMPLEFILEINFO *info) {
 }
 
 extern "C" int16_t QSWRITESVXINFO(int fd, SAMPLEFILEINFO *info) {
+    if (!smpconv::storableRate(*info)) return SMPCONV_ERR_RATE; // 0, or past what readers take
     if (!formatMatches(info, SMP_FMT_8BIT_SIGNED, kNoFormat)) return SMPCONV_ERR_UNKNOWN_TYPE;
     // The rate field is 16 bits: a rate it cannot hold would be stored wrapped.
     if (info->dwSampleRate > 0xFFFF) return SMPCONV_ERR_RATE;

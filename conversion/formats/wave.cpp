@@ -8,6 +8,7 @@
 #include "codecs/codecs.h"
 #include "endian.h"
 #include "file_io.h"
+#include "format_io.h"
 #include "smpconv_internal.h"
 
 namespace smpconv {
@@ -30,10 +31,6 @@ constexpr RefusedTag kRefusedTags[] = {
     {5, SMP_FMT_IBM_CVSD},    {6, SMP_FMT_ALAW},     {7, SMP_FMT_ULAW},    {0x10, SMP_FMT_OKI_ADPCM},
     {0x11, SMP_FMT_DVI_ADPCM}, {0x15, SMP_FMT_DIGISTD}, {0x16, SMP_FMT_DIGIFIX}, {0, SMP_FMT_UNKNOWN_WAVE},
 };
-
-bool readExact(int fd, void *buffer, std::size_t count) {
-    return orvel::fileRead(fd, buffer, count) == static_cast<long>(count);
-}
 
 struct ChunkHeader {
     char id[4];
@@ -61,20 +58,6 @@ int16_t findChunk(int fd, const char *tag, ChunkHeader &c, int16_t missingCode) 
         if (c.is(tag)) return SMPCONV_OK;
         if (orvel::fileSeek(fd, c.end()) < 0) return SMPCONV_ERR_SEEK;
     }
-}
-
-uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
-
-// Frames a "data" chunk of this size holds in blocks of the format. A trailing fragment counts
-// the frames the decoder gets from it: none without a whole block header, two from the header
-// and two more per code byte (per channel) after it.
-uint64_t msAdpcmFramesInData(const MsAdpcmFormat &f, uint32_t dataSize) {
-    const uint32_t header = 7u * f.channels;
-    uint64_t frames = uint64_t{dataSize / f.blockAlign} * f.samplesPerBlock;
-    const uint32_t rest = dataSize % f.blockAlign;
-    if (rest >= header)
-        frames += std::min<uint64_t>((rest - header) * 2u / f.channels + 2, f.samplesPerBlock);
-    return frames;
 }
 
 // Reads the Microsoft ADPCM part of "fmt " (the body holds at least the 18-byte head) into the
@@ -186,19 +169,20 @@ int16_t QSREADWAVEINFO(int fd, SAMPLEFILEINFO *info, uint16_t, uint16_t flags) {
             frames = msAdpcmFramesInData(msAdpcmDecodeFormat(), data.size);
             if (orvel::fileSeek(fd, afterFmt) < 0) return SMPCONV_ERR_SEEK;
         }
-        info->dwDataLength = clamp32((frames & ~uint64_t{1}) * 2 * channels);
+        info->dwDataLength = clampLength((frames & ~uint64_t{1}) * 2 * channels);
     }
 
     ChunkHeader data;
     if (int16_t r = findChunk(fd, "data", data, SMPCONV_ERR_NO_DATA)) return r;
     info->dwStoredLength = data.size;
     if (tag == kTagPcm) info->dwDataLength = data.size;
-    if (tag == kTagYamahaAdpcm) info->dwDataLength = clamp32(uint64_t{data.size} * 4);
+    if (tag == kTagYamahaAdpcm) info->dwDataLength = clampLength(uint64_t{data.size} * 4);
     return SMPCONV_OK;
 }
 
 int16_t QSWRITEWAVEINFO(int fd, SAMPLEFILEINFO *info) {
     if (!info) return SMPCONV_ERR_WRITE;
+    if (!smpconv::storableRate(*info)) return SMPCONV_ERR_RATE; // 0, or past what readers take
     const uint16_t format = info->wDataFormat;
     const uint16_t channels = info->wChannels;
     const uint32_t rate = info->dwSampleRate;
@@ -223,7 +207,7 @@ int16_t QSWRITEWAVEINFO(int fd, SAMPLEFILEINFO *info) {
     if (format != SMP_FMT_MS_ADPCM) {
         const uint16_t bits = info->wBitsPerSample;
         const uint32_t length = info->dwDataLength;
-        putHead(clamp32(uint64_t{length} + 36 + (length & 1)), 16, kTagPcm,
+        putHead(clampLength(uint64_t{length} + 36 + (length & 1)), 16, kTagPcm,
                 static_cast<uint32_t>(uint64_t{channels} * bits * rate / 8), static_cast<uint16_t>((channels * bits + 7) / 8));
         orvel::putLE16(h + 34, bits);
         std::memcpy(h + 36, "data", 4);
@@ -234,8 +218,8 @@ int16_t QSWRITEWAVEINFO(int fd, SAMPLEFILEINFO *info) {
         MsAdpcmFormat f = msAdpcmWriterFormat(channels, rate);
         msAdpcmEncodeFormat() = f;
         const uint32_t frames = info->dwDataLength / channels / 2;
-        const uint32_t dataSize = clamp32(msAdpcmEncodedBytes(f, frames));
-        putHead(clamp32(uint64_t{dataSize} + 82 + (dataSize & 1)), 50, kTagMsAdpcm,
+        const uint32_t dataSize = clampLength(msAdpcmEncodedBytes(f, frames));
+        putHead(clampLength(uint64_t{dataSize} + 82 + (dataSize & 1)), 50, kTagMsAdpcm,
                 static_cast<uint32_t>(uint64_t{f.blockAlign} * rate / f.samplesPerBlock), f.blockAlign);
         orvel::putLE16(h + 34, 4);
         orvel::putLE16(h + 36, 32);

@@ -159,9 +159,18 @@ TEST(Engine, ShortSourceConvertsWhatIsThereAndSaysSo) {
     std::memcpy(&wave[40], "\xE8\x03\x00\x00", 4);
     Result r = convert(wave, source(SMP_TYPE_WAVE), dest(SMP_TYPE_WAVE));
     EXPECT_EQ(r.code, SMPCONV_ERR_READ);
-    ASSERT_EQ(r.out.size(), 44u + 600);
-    EXPECT_EQ(orvel::getLE32(&r.out[40]), 1000u);
+    // What was converted stays under a header that says how much there is: a whole file.
+    EXPECT_EQ(r.out, WaveImage::pcm(1, 16, Bytes(600, 0x11)).build());
     EXPECT_EQ(r.dst.dwStoredLength, 600u);
+
+    // The same for a destination whose header counts encoded data.
+    Result adpcm = convert(wave, source(SMP_TYPE_WAVE), dest(SMP_TYPE_WAVE, 16, 0, SMP_FMT_MS_ADPCM));
+    EXPECT_EQ(adpcm.code, SMPCONV_ERR_READ);
+    MemFile back(adpcm.out);
+    SAMPLEFILEINFO info{};
+    ASSERT_EQ(QSREADWAVEINFO(back.fd(), &info, 0, 0), 0);
+    EXPECT_EQ(info.dwStoredLength, adpcm.out.size() - 90);
+    EXPECT_EQ(info.dwDataLength, 600u);
 
     // An odd data size of 16-bit data is not short: its half sample is simply dropped.
     Result odd = convert(WaveImage::pcm(1, 16, Bytes(601, 0x11)).build(), source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW));

@@ -15,6 +15,8 @@ struct Reader {
     int16_t (*read)(int, SAMPLEFILEINFO *);
     uint16_t type;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const Reader &c, std::ostream *os) { *os << c.name; }
 
 // A good file of each type: saved through the engine where the type is writable.
 Bytes goodFile(const Reader &r) {

@@ -18,6 +18,8 @@ struct RoundTrip {
     SAMPLEFILEINFO written;
     uint32_t readRate; // the rate the header can state
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const RoundTrip &c, std::ostream *os) { *os << c.name; }
 
 class HeaderRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -47,6 +49,25 @@ TEST_P(HeaderRoundTrip, ReadsBackWhatWasWritten) {
     // VOC leaves the handle at its first block, for the block reader; the others at the data.
     long long dataAt = c.written.wFileType == SMP_TYPE_VOC ? 26 : static_cast<long long>(header.size());
     EXPECT_EQ(r.position, dataAt);
+}
+
+// A rate of 0, or one whose bytes per second no 32-bit field holds, would make a header other
+// programs reject: every writer refuses it.
+TEST_P(HeaderRoundTrip, RefusesARateItCannotStateHonestly) {
+    for (uint32_t rate : {0u, 0xFFFFFFFFu}) {
+        SAMPLEFILEINFO r = GetParam().written;
+        r.dwSampleRate = rate;
+        EXPECT_EQ(writeHeader(GetParam().writer, r).first, SMPCONV_ERR_RATE) << rate;
+    }
+}
+
+TEST(WaveWriter, RefusesARateItCannotStateHonestly) {
+    for (uint16_t format : {SMP_FMT_16BIT_SIGNED, SMP_FMT_MS_ADPCM})
+        for (uint32_t rate : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+            SAMPLEFILEINFO r = record(SMP_TYPE_WAVE, rate, 2, 16, format, 400);
+            EXPECT_EQ(writeHeader(QSWRITEWAVEINFO, r).first, SMPCONV_ERR_RATE) << rate << " format " << format;
+        }
+    EXPECT_EQ(writeHeader(QSWRITEWAVEINFO, record(SMP_TYPE_WAVE, 192000, 2, 16, SMP_FMT_16BIT_SIGNED, 400)).first, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,6 +36,8 @@ struct AiffCase {
     AiffImage image;
     uint16_t format;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const AiffCase &c, std::ostream *os) { *os << c.name; }
 
 class AiffRead : public ::testing::TestWithParam<AiffCase> {};
 

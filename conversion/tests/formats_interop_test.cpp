@@ -67,6 +67,8 @@ struct TheirFile {
     // the signal. The bound is relative to the level of their decode.
     double relativeTolerance = 0;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const TheirFile &c, std::ostream *os) { *os << c.name; }
 
 double rmsDifference(const std::vector<int16_t> &a, const std::vector<int16_t> &b) {
     double sum = 0;
@@ -153,6 +155,8 @@ struct OurFile {
     const char *extension;
     const char *readers; // programs that read the type, by their decode routine
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const OurFile &c, std::ostream *os) { *os << c.name; }
 
 class OurFiles : public ::testing::TestWithParam<OurFile> {};
 

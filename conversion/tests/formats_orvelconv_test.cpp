@@ -73,7 +73,10 @@ TEST(OrvelconvConvert, WritesEveryWritableCombinationAndRefusesTheRest) {
                              std::to_string(channels) + " channels");
                 if (code != 0) {
                     EXPECT_EQ(r.exit, 1) << r.out;
-                    EXPECT_NE(r.out.find(libraryText(-code)), std::string::npos) << r.out;
+                    // A type without a writer says so rather than that a file could not be opened.
+                    const std::string text = code == SMPCONV_ERR_OPEN ? "there is no writer for " + libraryText(100 + type)
+                                                                      : libraryText(-code);
+                    EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
                     continue;
                 }
                 ASSERT_EQ(r.exit, 0) << r.out;

@@ -18,6 +18,8 @@ struct SaveCase {
     int16_t detection; // what QSGETSAMPLETYPEFD says of the saved file
     bool lossy;        // ADPCM: compare by error, not exactly
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const SaveCase &c, std::ostream *os) { *os << c.name; }
 
 class SaveAndLoad : public ::testing::TestWithParam<SaveCase> {};
 

@@ -25,6 +25,8 @@ struct WalkCase {
     uint16_t format;
     uint32_t length;
 };
+// Test names show the case, not the bytes of the record.
+void PrintTo(const WalkCase &c, std::ostream *os) { *os << c.name; }
 
 class VocWalk : public ::testing::TestWithParam<WalkCase> {};
 
@@ -183,3 +185,35 @@ TEST(VocUnpack, StepsAndLimits) {
 }
 
 } // namespace
+
+// Silence blocks make a small file large: the size a conversion will write is known before it
+// writes, so a caller can refuse what would not fit the disk.
+TEST(VocExpansion, TheOutputSizeIsKnownBeforeWriting) {
+    std::vector<Bytes> blocks = {vocSound(156, 0, Bytes(10, 0x80))};
+    for (int i = 0; i < 200; ++i) blocks.push_back(vocSilence(0xFFFF, 156));
+    const Bytes image = vocFile(blocks);
+    testimg::MemFile in(image), out;
+    SAMPLEFILEINFO src{}, dst{};
+    ASSERT_EQ(QSREADVOCINFO(in.fd(), &src), 0);
+    dst.wFileType = SMP_TYPE_RAW;
+    dst.wBitsPerSample = 16;
+    dst.wDataFormat = SMP_FMT_16BIT_SIGNED;
+    uint64_t predicted = 0;
+    ASSERT_EQ(QSCHECKCONVERSION(&src, &dst, &predicted), 0);
+    const uint64_t words = 10 + 200 * 65536ull;
+    EXPECT_GE(predicted, 2 * words);
+    EXPECT_LE(predicted, 2 * words + 4096);
+    EXPECT_GT(predicted, 1000 * image.size()) << "thousands of times the file";
+
+    src.wFileType = SMP_TYPE_VOC;
+    ASSERT_EQ(QSCONVERTSAMPLEFD(in.fd(), &src, out.fd(), &dst, 0, 0), 0);
+    EXPECT_EQ(out.contents().size(), 2 * words);
+
+    // A refused destination is refused here already.
+    SAMPLEFILEINFO stereoSvx{};
+    stereoSvx.wFileType = SMP_TYPE_SVX;
+    stereoSvx.wBitsPerSample = 8;
+    stereoSvx.wChannels = 2;
+    stereoSvx.wDataFormat = SMP_FMT_DEFAULT;
+    EXPECT_EQ(QSCHECKCONVERSION(&src, &stereoSvx, &predicted), SMPCONV_ERR_NO_STEREO);
+}

@@ -1,8 +1,11 @@
 // orvelconv as a program: info lines and exit codes, convert options, the library's texts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,9 +23,10 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome orvelconv(const TempDir &dir, const std::string &args) {
+// shell: commands run first in the same shell (limits, traps).
+Outcome orvelconv(const TempDir &dir, const std::string &args, const std::string &shell = "") {
     const std::string out = dir.path("stdout"), err = dir.path("stderr");
-    const int raw = std::system((std::string(ORVELCONV_PATH) + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+    const int raw = std::system((shell + std::string(ORVELCONV_PATH) + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
     const Bytes o = readFile(out), e = readFile(err);
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
 }
@@ -44,7 +48,9 @@ TEST(Orvelconv, InfoLinesAndExitCodes) {
                       "channels: 2\n"
                       "bits: 16\n"
                       "data-length: 400\n"
-                      "stored-length: 400\n");
+                      "stored-length: 400\n"
+                      "frames: 100\n"
+                      "duration: 0.005 s\n");
 
     WaveImage alaw = WaveImage::pcm(1, 8, Bytes(10, 0xD5));
     alaw.tag = 6;
@@ -59,10 +65,44 @@ TEST(Orvelconv, InfoLinesAndExitCodes) {
 
     Outcome missing = orvelconv(dir, "info " + q(dir.path("missing.wav")));
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Couldn't open file.\n");
+    EXPECT_EQ(missing.err, "orvelconv: " + dir.path("missing.wav") + ": No such file or directory\n");
 
-    EXPECT_EQ(orvelconv(dir, "info").status, 2);
-    EXPECT_EQ(orvelconv(dir, "frobnicate x").status, 2);
+    // A header that announces more than the file holds: the lines, then the shortfall.
+    Bytes cut = WaveImage::pcm(1, 8, Bytes(400, 0x80)).build();
+    cut.resize(64);
+    Outcome shortFile = orvelconv(dir, "info " + q(dir.write("cut.wav", cut)));
+    EXPECT_EQ(shortFile.status, 5);
+    EXPECT_NE(shortFile.out.find("data-length: 400\n"), std::string::npos);
+    EXPECT_EQ(shortFile.err, "orvelconv: " + dir.path("cut.wav") + ": the header announces 400 bytes of data but the file holds 20\n");
+
+    // Usage errors take one line and point at the help.
+    for (const char *args : {"info", "frobnicate x", "convert", "convert --bits 12 a b"}) {
+        Outcome u = orvelconv(dir, args);
+        EXPECT_EQ(u.status, 2) << args;
+        EXPECT_EQ(std::count(u.err.begin(), u.err.end(), '\n'), 1) << args;
+        EXPECT_NE(u.err.find("(see 'orvelconv --help')"), std::string::npos) << args;
+    }
+    for (const char *args : {"-h", "--help"}) {
+        Outcome h = orvelconv(dir, args);
+        EXPECT_EQ(h.status, 0);
+        EXPECT_EQ(h.out.rfind("usage: orvelconv info FILE\n", 0), 0u);
+    }
+    Outcome version = orvelconv(dir, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "orvelconv 2.00 (conversion library 2.00)\n");
+}
+
+TEST(Orvelconv, InfoRefusesWhatIsNotAFileWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = dir.path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // With no writer at the other end, opening to read would wait for ever.
+    Outcome r = orvelconv(dir, "info " + q(fifo));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "orvelconv: " + fifo + ": not a regular file (a FIFO or socket is not read)\n");
+    Outcome d = orvelconv(dir, "info " + q(dir.path("")));
+    EXPECT_EQ(d.status, 1);
+    EXPECT_NE(d.err.find(": is a directory\n"), std::string::npos);
 }
 
 TEST(Orvelconv, ConvertsWithTheOptionsGiven) {
@@ -101,33 +141,38 @@ TEST(Orvelconv, ConvertsWithTheOptionsGiven) {
 TEST(Orvelconv, FailuresShowTheLibraryText) {
     TempDir dir;
     const std::string src = dir.write("s.wav", WaveImage::pcm(2, 16, Bytes(400, 1)).build());
+    const std::string text = dir.write("t.txt", Bytes(50, 't'));
     const struct {
         std::string args;
         std::string text;
     } cases[] = {
-        {"convert --to 6 " + q(src) + " " + q(dir.path("o.voc")), "The output file type does not support 16 bit data.\n"},
-        {"convert --to 2 " + q(src) + " " + q(dir.path("o.au")), "Couldn't open file.\n"},
-        {"convert " + q(dir.write("t.txt", Bytes(50, 't'))) + " " + q(dir.path("o.wav")), "Unknown file type.\n"},
-        {"convert " + q(dir.path("none.wav")) + " " + q(dir.path("o.wav")), "Error opening <From> file.\n"},
-        {"convert " + q(src) + " " + q(dir.path("no/dir/o.wav")), "Error opening <To> file.\n"},
-        {"convert " + q(src) + " " + q(src), "Error opening <To> file.\n"},
+        {"convert --to 6 " + q(src) + " " + q(dir.path("o.voc")),
+         dir.path("o.voc") + ": The output file type does not support 16 bit data."},
+        {"convert --to 2 " + q(src) + " " + q(dir.path("o.au")),
+         dir.path("o.au") + ": there is no writer for NeXT/Sun files; they can be read but not written"},
+        {"convert " + q(text) + " " + q(dir.path("o.wav")),
+         text + ": not a sound file of a type that can be detected; name its type with --from"},
+        {"convert " + q(dir.path("none.wav")) + " " + q(dir.path("o.wav")), dir.path("none.wav") + ": No such file or directory"},
+        {"convert " + q(src) + " " + q(dir.path("no/dir/o.wav")), dir.path("no/dir/o.wav") + ": No such file or directory"},
+        {"convert " + q(src) + " " + q(src), src + ": is the source file; name another destination"},
     };
     for (const auto &c : cases) {
         Outcome r = orvelconv(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.args;
-        EXPECT_EQ(r.err, c.text) << c.args;
+        EXPECT_EQ(r.err, "orvelconv: " + c.text + "\n") << c.args;
     }
     // A refused conversion leaves no file; the source named twice is left whole.
     EXPECT_FALSE(std::filesystem::exists(dir.path("o.voc")));
     EXPECT_EQ(readFile(src).size(), 444u);
 
-    // A short source keeps what was converted.
+    // A short source keeps what was converted, under a header that says how much there is.
     Bytes cut = WaveImage::pcm(1, 8, Bytes(100, 0x90)).build();
     cut[40] = 200;
     Outcome shortRun = orvelconv(dir, "convert " + q(dir.write("cut.wav", cut)) + " " + q(dir.path("cut-out.wav")));
     EXPECT_EQ(shortRun.status, 1);
-    EXPECT_EQ(shortRun.err, "Error reading file.\n");
-    EXPECT_EQ(readFile(dir.path("cut-out.wav")).size(), 44u + 100);
+    EXPECT_EQ(shortRun.err, "orvelconv: " + dir.path("cut.wav") +
+                                ": cut short: its data ends before its header says; kept the 100 bytes converted from it\n");
+    EXPECT_EQ(readFile(dir.path("cut-out.wav")), WaveImage::pcm(1, 8, Bytes(100, 0x90)).build());
 
     EXPECT_EQ(orvelconv(dir, "convert --bits 12 " + q(src) + " " + q(dir.path("x.wav"))).status, 2);
     EXPECT_EQ(orvelconv(dir, "convert --to 16 " + q(src) + " " + q(dir.path("x.wav"))).status, 2);
@@ -152,4 +197,80 @@ TEST(Orvelconv, TypeListingIsTheLibrarysTable) {
     // The codes it takes are the table's.
     const std::string src = dir.write("s.wav", WaveImage::pcm(1, 8, Bytes(40, 0x80)).build());
     EXPECT_EQ(orvelconv(dir, "convert --to " + std::to_string(SMP_TYPE_COUNT) + " " + q(src) + " " + q(dir.path("x"))).status, 2);
+}
+
+namespace {
+
+// The names in a folder.
+std::vector<std::string> listing(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(Orvelconv, AFailedOrKilledConversionLeavesTheDestinationAsItWas) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path("out"));
+    const std::string src = dir.write("s.wav", WaveImage::pcm(2, 16, toLE16(noise(100000, 5))).build());
+    const std::string text = dir.write("t.txt", Bytes(5000, 't'));
+    const Bytes old(1234, 0x5A);
+    const std::string dest = dir.path("out/keep.svx");
+    const struct {
+        const char *what;
+        std::string args, shell;
+        int status;
+    } cases[] = {
+        {"refused", "convert --to 7 --bits 8 " + q(src) + " " + q(dest), "", 1}, // stereo into 8SVX
+        {"source not of the type", "convert --from 5 --to 7 " + q(text) + " " + q(dest), "", 1},
+        {"disk full", "convert --to 0 " + q(src) + " " + q(dest), "ulimit -f 100; trap '' XFSZ; ", 1},
+        // Past the size limit the kernel ends the converter mid-write, as a kill would.
+        {"killed", "convert --to 0 " + q(src) + " " + q(dest), "ulimit -f 100; ", 128 + SIGXFSZ},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(dest);
+        dir.write("out/keep.svx", old);
+        Outcome r = orvelconv(dir, c.args, c.shell);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_EQ(readFile(dest), old) << c.what;
+        if (c.status != 128 + SIGXFSZ) EXPECT_EQ(listing(dir.path("out")), std::vector<std::string>{"keep.svx"}) << c.what;
+    }
+
+    // Through a link the linked file is what counts, and a refusal leaves both alone.
+    std::filesystem::create_symlink(dest, dir.path("out/link.svx"));
+    EXPECT_EQ(orvelconv(dir, "convert --to 7 --bits 8 " + q(src) + " " + q(dir.path("out/link.svx"))).status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("out/link.svx")));
+    EXPECT_EQ(readFile(dest), old);
+    // A good conversion replaces the linked file whole and keeps the link.
+    ASSERT_EQ(orvelconv(dir, "convert --to 7 --bits 8 --channels 1 " + q(src) + " " + q(dir.path("out/link.svx"))).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("out/link.svx")));
+    EXPECT_GT(readFile(dest).size(), 50000u); // 50,000 frames of 8-bit mono and the header
+
+    // A device is never written or removed.
+    Outcome device = orvelconv(dir, "convert " + q(src) + " /dev/null");
+    EXPECT_EQ(device.status, 1);
+    EXPECT_EQ(device.err, "orvelconv: /dev/null: not a regular file; only a file is written\n");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+TEST(Orvelconv, AnOutputThatWouldNotFitTheDiskIsRefusedBeforeWriting) {
+    TempDir dir;
+    const std::string small = dir.path("small");
+    std::filesystem::create_directory(small);
+    // A small disk of its own; where the system lets nobody mount one, there is nothing to show.
+    if (std::system(("mount -t tmpfs -o size=160k tmpfs '" + small + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { std::system(("umount '" + path + "'").c_str()); }
+    } unmount{small};
+    // 100 KB of 8-bit data become 200 KB of 16-bit data.
+    const std::string src = dir.write("s.wav", WaveImage::pcm(1, 8, Bytes(100000, 0x90)).build());
+    Outcome r = orvelconv(dir, "convert --bits 16 " + q(src) + " " + q(small + "/o.wav"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("orvelconv: " + small + "/o.wav: not enough room: the output needs about "), std::string::npos) << r.err;
+    EXPECT_TRUE(listing(small).empty());
+    EXPECT_EQ(orvelconv(dir, "convert --bits 8 " + q(src) + " " + q(small + "/o.wav")).status, 0);
 }

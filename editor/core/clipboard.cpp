@@ -2,6 +2,7 @@
 
 #include "editor_state.h"
 #include "endian.h"
+#include "file_io.h"
 #include "orvellib.h"
 
 #include <QApplication>
@@ -9,11 +10,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -109,35 +110,62 @@ void fillWaveHeader(uint8_t *h, const SampleDocument &clip, uint32_t dataSize) {
 inline int16_t wordOfByte(uint8_t b) { return static_cast<int16_t>((b ^ 0x80) << 8); }
 inline uint8_t byteOfWord(int16_t w) { return static_cast<uint8_t>(((static_cast<uint16_t>(w) >> 8) & 0xFF) ^ 0x80); }
 
-int writeClipFile(const SampleDocument &hdr, const uint8_t *data, qsizetype bytes, bool eightBit) {
-    uint8_t image[ORVEL_CLIP_HEADER_SIZE];
-    orvelClipHeaderWrite(&hdr, image);
-    // Written beside the old clip and put in its place when complete, so a full disk keeps it.
-    QSaveFile file(clipFilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return -5;
-    if (file.write(reinterpret_cast<const char *>(image), sizeof image) != static_cast<qint64>(sizeof image))
-        return -5;
-    if (!eightBit) {
-        if (file.write(reinterpret_cast<const char *>(data), bytes) != bytes)
-            return -5;
-    } else {
-        QByteArray block;
-        try {
-            block.resize(2 * 16384);
-        } catch (const std::bad_alloc &) {
-            return -6;
-        }
-        auto *out = reinterpret_cast<uint8_t *>(block.data());
-        for (qsizetype at = 0; at < bytes; at += 16384) {
-            const qsizetype n = std::min<qsizetype>(16384, bytes - at);
-            for (qsizetype i = 0; i < n; ++i)
-                putLE16(out + 2 * i, static_cast<uint16_t>(wordOfByte(data[at + i])));
-            if (file.write(block.constData(), 2 * n) != 2 * n)
-                return -5;
-        }
+struct ClipWords {
+    const uint8_t *data;
+    qsizetype bytes;
+    bool eightBit;
+};
+
+// The words of a clip into the clip file the store has just begun.
+int16_t writeClipWords(int fd, void *param) {
+    const auto &w = *static_cast<const ClipWords *>(param);
+    if (!w.eightBit)
+        return fileWrite(fd, w.data, static_cast<size_t>(w.bytes)) == w.bytes ? 0 : -5;
+    std::vector<uint8_t> block;
+    try {
+        block.resize(2 * 16384);
+    } catch (const std::bad_alloc &) {
+        return -6;
     }
-    return file.commit() ? 0 : -5;
+    for (qsizetype at = 0; at < w.bytes; at += 16384) {
+        const qsizetype n = std::min<qsizetype>(16384, w.bytes - at);
+        for (qsizetype i = 0; i < n; ++i)
+            putLE16(block.data() + 2 * i, static_cast<uint16_t>(wordOfByte(w.data[at + i])));
+        if (fileWrite(fd, block.data(), static_cast<size_t>(2 * n)) != 2 * n)
+            return -5;
+    }
+    return 0;
+}
+
+int writeClipFile(const SampleDocument &hdr, const uint8_t *data, qsizetype bytes, bool eightBit) {
+    // The store writes it beside the old clip and puts it in place when complete, so a full disk
+    // keeps the old one.
+    ClipWords words{data, bytes, eightBit};
+    const int16_t r = ORVELWRITECLIPFILE(QFile::encodeName(clipFilePath()).constData(), &hdr, writeClipWords, &words);
+    return r == 0 || r == -6 ? r : -5;
+}
+
+struct WaveData {
+    uint8_t *out;
+    qsizetype dataSize;
+    bool eightBit;
+};
+
+// The clip file's words as the wave data: 16-bit as they are, 8-bit turned to unsigned bytes.
+int16_t readClipWords(int fd, void *param) {
+    const auto &w = *static_cast<const WaveData *>(param);
+    if (!w.eightBit)
+        return fileRead(fd, w.out, static_cast<size_t>(w.dataSize)) == w.dataSize ? 0 : -8;
+    std::vector<uint8_t> block(ORVEL_CACHE_SIZE);
+    for (qsizetype at = 0; at < w.dataSize;) {
+        const qsizetype n = std::min<qsizetype>(ORVEL_CACHE_SIZE / 2, w.dataSize - at);
+        if (fileRead(fd, block.data(), static_cast<size_t>(2 * n)) != 2 * n)
+            return -8;
+        for (qsizetype i = 0; i < n; ++i)
+            w.out[at + i] = byteOfWord(static_cast<int16_t>(getLE16(block.data() + 2 * i)));
+        at += n;
+    }
+    return 0;
 }
 
 } // namespace
@@ -156,14 +184,8 @@ QString clipFilePath() {
 }
 
 bool readClipHeader(SampleDocument &hdr) {
-    QFile file(clipFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (ORVELREADCLIPFILE(QFile::encodeName(clipFilePath()).constData(), &hdr, nullptr, nullptr) != 0)
         return false;
-    QByteArray image = file.read(ORVEL_CLIP_HEADER_SIZE);
-    if (image.size() != ORVEL_CLIP_HEADER_SIZE)
-        return false;
-    hdr = SampleDocument{};
-    orvelClipHeaderRead(reinterpret_cast<const uint8_t *>(image.constData()), &hdr);
     return hdr.channels == 1 || hdr.channels == 2;
 }
 
@@ -267,23 +289,10 @@ int renderClipAsWave(QByteArray &wave) {
     }
     auto *out = reinterpret_cast<uint8_t *>(wave.data());
     fillWaveHeader(out, clip, static_cast<uint32_t>(dataSize));
-    QFile file(clipFilePath());
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(ORVEL_CLIP_HEADER_SIZE))
-        return -7;
-    out += kWaveHeaderSize;
-    if (!eightBit)
-        return file.read(reinterpret_cast<char *>(out), dataSize) == dataSize ? 0 : -8;
-    QByteArray block(ORVEL_CACHE_SIZE, '\0');
-    for (qsizetype at = 0; at < dataSize;) {
-        const qsizetype n = std::min<qsizetype>(ORVEL_CACHE_SIZE / 2, dataSize - at);
-        if (file.read(block.data(), 2 * n) != 2 * n)
-            return -8;
-        const auto *words = reinterpret_cast<const uint8_t *>(block.constData());
-        for (qsizetype i = 0; i < n; ++i)
-            out[at + i] = byteOfWord(static_cast<int16_t>(getLE16(words + 2 * i)));
-        at += n;
-    }
-    return 0;
+    WaveData target{out + kWaveHeaderSize, dataSize, eightBit};
+    SampleDocument again{};
+    const int16_t r = ORVELREADCLIPFILE(QFile::encodeName(clipFilePath()).constData(), &again, readClipWords, &target);
+    return r == 0 || r == -8 ? r : -7;
 }
 
 void noteOwnClip() {
@@ -349,10 +358,8 @@ void watchPlatformClipboard(QObject *context) {
         owned = false;
         announced = nullptr;
         FileIdentity now;
-        if (identityOf(clipFilePath(), now) && now == ownClip) {
-            QFile file(clipFilePath());
-            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        }
+        if (identityOf(clipFilePath(), now) && now == ownClip)
+            ORVELEMPTYCLIPFILE(QFile::encodeName(clipFilePath()).constData());
     });
 }
 

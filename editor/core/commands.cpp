@@ -1,6 +1,6 @@
 #include "commands.h"
 
-#include "menu_helpers.h"
+#include "platform/gui/menu_helpers.h"
 
 #include <QMenu>
 

@@ -2,18 +2,19 @@
 
 #include "clipboard.h"
 #include "commands.h"
-#include "document.h"
+#include "document_window.h"
 #include "edit_dialogs.h"
 #include "editor_state.h"
-#include "file_io.h"
+#include "platform/file_io.h"
 #include "frame_window.h"
-#include "menu_helpers.h"
+#include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
 #include "progress_run.h"
-#include "selection.h"
-#include "undo_front.h"
+#include "drag_options.h"
+#include "undo_commands.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -219,6 +220,10 @@ void insertClip(SampleDocument *doc, int16_t mode, const ClipSource &clip) {
     const bool grows = mode == ORVEL_PASTE || (mode == ORVEL_MIX && overhangs(doc, position, clip.frames));
     uint32_t rate = doc->rate;
     const int16_t r = writeClip(doc, clip, title, position, clip.window ? clip.frames : 0, mode, conversion, rate);
+    if (r == ORVEL_NOTHING_DONE) {
+        endFailedEdit(doc, undo, false);
+        return;
+    }
     if (r != 0) {
         // A paste (or overhanging mix) that could not make room has changed nothing.
         endFailedEdit(doc, undo, !grows || doc->sampleWords != before);
@@ -243,6 +248,10 @@ void crossFade(SampleDocument *doc) {
     const int16_t mode = shiftHeld() ? ORVEL_FADE_IN : ORVEL_FADE_OUT;
     uint32_t rate = doc->rate;
     const int16_t r = writeClip(doc, clip, "Cross Fade", position, 0, mode, conversion, rate);
+    if (r == ORVEL_NOTHING_DONE) {
+        endFailedEdit(doc, undo, false);
+        return;
+    }
     if (r != 0) {
         endFailedEdit(doc, undo, !grows || doc->sampleWords != before);
         return;
@@ -277,7 +286,12 @@ void fillSelection(SampleDocument *doc, bool replicate) {
     uint32_t rate = doc->rate;
     for (int32_t p = doc->selStart; length > 0;) {
         const int32_t n = std::min(length, c);
-        if (writeClip(doc, clip, "Replace", p, n, ORVEL_REPLACE, conversion, rate) < 0) {
+        const int16_t r = writeClip(doc, clip, "Replace", p, n, ORVEL_REPLACE, conversion, rate);
+        if (r == ORVEL_NOTHING_DONE && p == doc->selStart) {
+            endFailedEdit(doc, undo, false);
+            return;
+        }
+        if (r < 0) {
             endFailedEdit(doc, undo, !grows || doc->sampleWords != before);
             return;
         }
@@ -301,28 +315,8 @@ void clipInformation() {
 
 // Copies the clip's words into the document's data file.
 int16_t loadClipWords(SampleDocument *doc, const SampleDocument &clip, ProgressCallback cb) {
-    FileHandle in = FileHandle::open(clipFilePath().toStdString(), OpenMode::Read);
-    FileHandle out = FileHandle::open(doc->dataFileName, OpenMode::ReadWrite);
-    if (!in)
-        return ORVEL_ERR_CLIP_OPEN;
-    if (!out)
-        return ORVEL_ERR_DATA_OPEN;
-    int64_t bytes = 2 * static_cast<int64_t>(clip.sampleWords);
-    if (fileSeek(in.get(), ORVEL_CLIP_HEADER_SIZE) < 0)
-        return ORVEL_ERR_CLIP_READ;
-    if (cb(ORVEL_PROGRESS_START, static_cast<int32_t>(bytes / doc->cacheSize)) == 0)
-        return ORVEL_CANCELLED;
-    while (bytes > 0) {
-        const long chunk = static_cast<long>(std::min<int64_t>(doc->cacheSize, bytes));
-        if (cb(ORVEL_PROGRESS_BLOCK, static_cast<int32_t>(bytes)) == 0)
-            return ORVEL_CANCELLED;
-        if (fileRead(in.get(), doc->cacheBuffer, static_cast<size_t>(chunk)) != chunk)
-            return ORVEL_ERR_CLIP_READ;
-        if (fileWrite(out.get(), doc->cacheBuffer, static_cast<size_t>(chunk)) != chunk)
-            return ORVEL_ERR_DATA_WRITE;
-        bytes -= chunk;
-    }
-    return ORVEL_OK;
+    return ORVELCOPYFROMFILE(doc, QFile::encodeName(clipFilePath()).constData(), ORVEL_CLIP_HEADER_SIZE, 0,
+                             static_cast<int32_t>(clip.sampleWords), cb);
 }
 
 void createClipWindow() {

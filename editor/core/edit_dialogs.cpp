@@ -1,6 +1,6 @@
 #include "edit_dialogs.h"
 
-#include "numfmt.h"
+#include "numfmt/numfmt.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

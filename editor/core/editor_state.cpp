@@ -1,9 +1,8 @@
 #include "editor_state.h"
 
-#include "frame_window.h"
-#include "labelctl.h"
+#include "controls/label/labelctl.h"
 #include "orvellib.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -13,7 +12,7 @@ namespace orvel::editor {
 const char *editorString(uint16_t id) {
     switch (id) {
     case TextSampleTitle: return "Sample";
-    case TextFrameTitle: return "Orvel 2.0";
+    case TextFrameTitle: return kAppTitle;
     default: return nullptr;
     }
 }
@@ -36,10 +35,13 @@ void resetEditorState() {
     ed.instance = instance;
 }
 
-QWidget *frameWidget() { return editor().frame; }
+QWidget *frameWidget() { return editor().frameHost ? editor().frameHost->widget() : nullptr; }
 
 QString clipboardFilePath(const Settings &settings) {
-    return QString::fromStdString(settings.tmpDir) + QStringLiteral("ORVELCUT.TMP");
+    char path[ORVEL_FILE_NAME_SIZE];
+    if (ORVELCLIPFILENAME(settings.tmpDirSetting.c_str(), path, sizeof path) != 0)
+        return QString();
+    return QString::fromLocal8Bit(path);
 }
 
 static Qt::KeyboardModifiers modifiersNow() {

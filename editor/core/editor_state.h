@@ -34,16 +34,21 @@ enum EditorText : uint16_t {
 };
 const char *editorString(uint16_t id);
 
-// Effect module events the editor sends (the host forwards them to every loaded module).
-enum EffectEvent : int {
-    EventExit = 2,
-    EventMenuBuilt = 3,
-    EventDocumentCreated = 11,
-    EventDocumentDestroyed = 12,
-    EventDocumentActivated = 13,
-    EventFrameMinimized = 14,
-    EventFrameRestored = 15,
-    EventFrameMaximized = 16,
+// What documents, their windows and the commands ask of the frame. The frame implements it, so
+// that code below the frame reaches it without including it.
+class FrameHost {
+public:
+    virtual QWidget *widget() = 0;
+    virtual uintptr_t plainMenuHandle() const = 0;
+    virtual uintptr_t documentMenuHandle() const = 0;
+    // A document window became active: the document menu and its items follow it.
+    virtual void documentActivated(DocumentWindow *window) = 0;
+    // The last document window closed: back to the plain menu.
+    virtual void lastDocumentClosed() = 0;
+    virtual void updateTransportButtons() = 0;
+
+protected:
+    ~FrameHost() = default;
 };
 
 struct EditorState {
@@ -53,7 +58,8 @@ struct EditorState {
     QString helpPath;       // orvel.hlp beside the program
     QString clipboardFile;  // ORVELCUT.TMP in the temporary directory
 
-    FrameWindow *frame = nullptr;
+    FrameWindow *frame = nullptr;      // for start-up, the command modules and tests
+    FrameHost *frameHost = nullptr;    // the same window, for code below the frame
     QMdiArea *client = nullptr;
     DocumentWindow *activeDocumentWindow = nullptr;
     DataWindow *activeDataWindow = nullptr;

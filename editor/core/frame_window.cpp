@@ -1,16 +1,17 @@
 #include "frame_window.h"
 
 #include "commands.h"
-#include "document.h"
-#include "edit_commands.h"
+#include "document_window.h"
 #include "editor_state.h"
-#include "menu_helpers.h"
+#include "effect_events.h"
+#include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
 #include "settings.h"
 #include "temp_storage_dialog.h"
-#include "undo_front.h"
-#include "view_commands.h"
-#include "loader.h"
+#include "undo_commands.h"
+#include "instruments.h"
+#include "status_commands.h"
+#include "tool_panel.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -33,10 +34,6 @@
 namespace orvel::editor {
 
 namespace {
-
-constexpr int kToolBarHeight = 27;   // y 0 to 26, the line at 26
-constexpr int kStatusBarHeight = 26;
-constexpr int kStatusPanelX = 180;
 
 // The client area of the frame below its menu bar: it paints the separator lines and hands the
 // transport buttons' commands to the frame.
@@ -65,43 +62,13 @@ private:
     FrameWindow *frame_;
 };
 
-// A bar whose own drawing comes later; it keeps the bar's place in the frame.
-QWidget *barPlace(QWidget *parent, const char *name) {
-    auto *w = new QWidget(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    w->setPalette(pal);
-    return w;
-}
-
-struct TransportButton {
-    int id;
-    const char *text;
-};
-constexpr TransportButton kTransport[5] = {
-    {CmdTransportPlay, "Play"}, {CmdTransportRecord, "Record"}, {CmdTransportStop, "Stop"},
-    {CmdRewind, "Rewind"},      {CmdForward, "Fast Forward"},
-};
-
 // Items of the Edit menu that need something on the clipboard.
 constexpr int kClipboardItems[] = {CmdPaste,     CmdMix,     CmdClipboardInfo, CmdPlayClipboard,
                                    CmdReplace,   CmdReplicate, CmdCrossfade,   CmdCreateClipWindow};
 
-int statusCommand(int format) {
-    switch (format) {
-    case 0: return CmdStatusSamples;
-    case 1: return CmdStatusTime;
-    case 2: return CmdStatusFrames;
-    case 8: return CmdStatusBeats;
-    default: return format >= 3 && format <= 7 ? CmdStatusSmpte : 0;
-    }
-}
-
 bool clipboardHasData() {
-    QFile file(editor().clipboardFile);
-    if (file.open(QIODevice::ReadOnly) && file.read(ORVEL_CLIP_HEADER_SIZE).size() == ORVEL_CLIP_HEADER_SIZE)
+    SampleDocument header{};
+    if (ORVELREADCLIPFILE(QFile::encodeName(editor().clipboardFile).constData(), &header, nullptr, nullptr) == 0)
         return true;
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     if (!mime)
@@ -150,6 +117,7 @@ void showAbout(QWidget *owner) {
 FrameWindow::FrameWindow() {
     EditorState &ed = editor();
     ed.frame = this;
+    ed.frameHost = this;
     setObjectName(QString::fromLatin1(kFrameClass));
     setProperty("windowClass", QString::fromLatin1(kFrameClass));
     setWindowTitle(QString::fromLatin1(editorString(TextFrameTitle)));
@@ -191,9 +159,6 @@ FrameWindow::FrameWindow() {
     });
     resize(ed.settings.windowWidth, ed.settings.windowHeight);
     layoutClient();
-    installFileCommands(this);
-    installViewCommands(this);
-    installEditCommands(this);
 }
 
 FrameWindow::~FrameWindow() {
@@ -203,6 +168,8 @@ FrameWindow::~FrameWindow() {
     EditorState &ed = editor();
     ed.client = nullptr;
     ed.frame = nullptr;
+    forgetInstruments();
+    ed.frameHost = nullptr;
     // The menu not shown has no parent.
     QMenuBar *shown = currentMenu();
     for (QMenuBar *bar : {plainBar_, documentBar_})
@@ -271,16 +238,11 @@ void FrameWindow::onAccelerator(int id) {
 }
 
 void FrameWindow::createBars() {
-    toolBar_ = barPlace(area_, "toolbar");
-    statusPanel_ = barPlace(area_, "statuspanel");
-    statusBar_ = barPlace(area_, "statusbar");
-    for (size_t i = 0; i < transport_.size(); ++i) {
-        // The buttons' images and texts are set up with the tool bar; here they take their places.
-        transport_[i] = createWindow(QStringLiteral("PushCtl"), area_, 0x8000 /* keep the focus */, kTransport[i].id,
-                                     QString::fromLatin1(kTransport[i].text));
-        if (transport_[i])
-            transport_[i]->show();
-    }
+    const Instruments in = createInstruments(area_, this);
+    toolBar_ = in.toolBar;
+    statusPanel_ = in.statusPanel;
+    statusBar_ = in.bottomBar;
+    transport_ = in.transport;
 }
 
 uintptr_t FrameWindow::plainMenuHandle() const { return orvel::windowHandle(plainBar_); }
@@ -290,20 +252,9 @@ QRect FrameWindow::mdiClientGeometry() const { return client_->geometry(); }
 
 void FrameWindow::layoutClient() {
     const bool tools = editor().settings.toolbar;
-    const int w = area_->width();
     const int h = area_->height();
-    const int rowTop = tools ? kToolBarHeight : 0;
-    toolBar_->setGeometry(0, 0, w, kToolBarHeight - 1);
-    toolBar_->setVisible(tools);
-    for (size_t i = 0; i < transport_.size(); ++i)
-        if (transport_[i])
-            transport_[i]->setGeometry(3 + 32 * static_cast<int>(i), rowTop + 1, 32, 24);
-    statusPanel_->setGeometry(kStatusPanelX, rowTop, std::max(0, w - kStatusPanelX), kToolBarHeight - 1);
-    client_->setGeometry(0, tools ? 54 : 27, w, std::max(0, h - (tools ? 80 : 53)));
-    statusBar_->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
-    sendMessage(statusPanel_, 0x700, 1);
-    sendMessage(statusBar_, 0x700, 0);
-    sendMessage(toolBar_, 0x700, 1);
+    placeInstruments(tools);
+    client_->setGeometry(0, tools ? 54 : 27, area_->width(), std::max(0, h - (tools ? 80 : 53)));
     area_->update();
 }
 
@@ -346,6 +297,10 @@ LResult FrameWindow::message(uint32_t msg, WParam wParam, LParam lParam) {
     case FWM_UNDOCHANGED:
     case FWM_PANELRIGHTPRESS:
     case FWM_PANELLEFTPRESS:
+    case PN_LEFTRELEASE:
+    case PN_RIGHTRELEASE:
+        instrumentsMessage(msg, wParam, lParam);
+        return 0;
     case FWM_PLAYDONE:
     case FWM_RECORDDONE:
         // The status fields, the tool bar and the transport take these over when they exist.
@@ -421,6 +376,7 @@ bool FrameWindow::handleBuiltIn(int id) {
     case CmdLoop:
         ed.loopPlay = !ed.loopPlay;
         checkMenuItem(documentBar_, CmdLoop, ed.loopPlay);
+        sendMessage(toolBar_, PWM_CHECKITEM, CmdLoop, ed.loopPlay ? 1 : 0);
         return true;
     case CmdStatusSamples:
     case CmdStatusTime:
@@ -535,9 +491,11 @@ void FrameWindow::showToolBar(bool shown) {
 }
 
 void FrameWindow::setStatusFormat(int format) {
-    int checked = statusCommand(format);
-    for (int id = CmdStatusSamples; id <= CmdStatusBeats; ++id)
+    const int checked = statusCommandOfFormat(format);
+    for (int id = CmdStatusSamples; id <= CmdStatusBeats; ++id) {
         checkMenuItem(documentBar_, id, id == checked);
+        sendMessage(toolBar_, PWM_CHECKITEM, static_cast<WParam>(id), id == checked ? 1 : 0);
+    }
 }
 
 void FrameWindow::onSubWindowActivated(QMdiSubWindow *sub) {
@@ -555,6 +513,7 @@ void FrameWindow::documentActivated(DocumentWindow *window) {
     enableMenuItem(documentBar_, CmdSave, doc->modified != 0);
     enableMenuItem(documentBar_, CmdSaveAs, doc->contentState != 0 || doc->modified != 0);
     updateTransportButtons();
+    refreshStatusFields();
 }
 
 void FrameWindow::lastDocumentClosed() {
@@ -565,6 +524,7 @@ void FrameWindow::lastDocumentClosed() {
     if (!ending_)
         showMenu(plainBar_);
     updateTransportButtons();
+    clearStatusFields();
 }
 
 void FrameWindow::updateEditMenu() {
@@ -579,21 +539,10 @@ void FrameWindow::updateEditMenu() {
 }
 
 void FrameWindow::updateTransportButtons() {
-    EditorState &ed = editor();
-    const bool out = !ed.settings.waveOut.empty();
-    const bool in = !ed.settings.waveIn.empty();
-    const bool playing = ed.playFile != -1;
-    const bool recording = ed.recordFile != -1;
-    bool rewind = false, forward = false;
-    if (!playing && !recording && out && ed.activeDocument && ed.activeDocument->frames > 0) {
-        const DataView &v = ed.activeDataWindow->view();
-        rewind = v.cursorPos != 0;
-        forward = v.cursorPos != static_cast<int32_t>(ed.activeDocument->frames);
-    }
-    const bool enabled[5] = {out && !recording, in && !playing && !recording, out || in, rewind, forward};
-    for (size_t i = 0; i < transport_.size(); ++i)
-        if (transport_[i])
-            transport_[i]->setEnabled(enabled[i]);
+    const EditorState &ed = editor();
+    setTransportState(ed.recordFile != -1 ? TransportState::Recording
+                      : ed.playFile != -1 ? TransportState::Playing
+                                          : TransportState::Idle);
 }
 
 void FrameWindow::fillWindowList() {
@@ -644,7 +593,7 @@ void FrameWindow::endSession() {
     EditorState &ed = editor();
     broadcastEffectEvent(EventExit);
     if (!ed.clipboardFile.isEmpty() && CHECKONLYORVEL(orvel::windowHandle(this), kFrameClass) == 1)
-        QFile::remove(ed.clipboardFile);
+        ORVELDELETECLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
     writeRecentFiles(ed.settings.recentFiles);
 }
 

@@ -9,7 +9,9 @@
 #include <functional>
 #include <map>
 
-#include "window_message.h"
+#include "editor_state.h"
+#include "frame_messages.h"
+#include "platform/gui/window_message.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -24,7 +26,7 @@ class DocumentWindow;
 // The handler groups of the router, asked in this order.
 enum class CommandGroup { File, Edit, View, ZoomLoop, Effects, Other };
 
-class FrameWindow : public QWidget, public MessageWindow {
+class FrameWindow : public QWidget, public MessageWindow, public FrameHost {
     Q_OBJECT
 public:
     FrameWindow();
@@ -45,8 +47,9 @@ public:
     QMenuBar *plainMenu() const { return plainBar_; }
     QMenuBar *documentMenu() const { return documentBar_; }
     QMenuBar *currentMenu() const;
-    uintptr_t plainMenuHandle() const;
-    uintptr_t documentMenuHandle() const;
+    QWidget *widget() override { return this; }
+    uintptr_t plainMenuHandle() const override;
+    uintptr_t documentMenuHandle() const override;
     QMenu *windowMenu() const { return windowMenu_; }
     QMenu *editMenu() const { return editMenu_; }
 
@@ -57,12 +60,12 @@ public:
     QRect mdiClientGeometry() const;
 
     // Document activation and the close of the last one switch the menus.
-    void documentActivated(DocumentWindow *window);
-    void lastDocumentClosed();
+    void documentActivated(DocumentWindow *window) override;
+    void lastDocumentClosed() override;
 
     // Enables the clipboard-dependent items of the Edit menu as it opens.
     void updateEditMenu();
-    void updateTransportButtons();
+    void updateTransportButtons() override;
     void setStatusFormat(int format);
     void showToolBar(bool shown);
 

@@ -1,7 +1,7 @@
 #include "progress_run.h"
 
 #include "editor_state.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 #include <algorithm>
 

@@ -1,9 +1,8 @@
 #include "single_instance.h"
 
-#include "document.h"
 #include "editor_state.h"
 #include "frame_window.h"
-#include "profile.h"
+#include "platform/profile.h"
 #include "settings.h"
 
 #include <QCryptographicHash>

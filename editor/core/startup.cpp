@@ -1,12 +1,18 @@
 #include "startup.h"
 
-#include "document.h"
+#include "data_format.h"
+#include "edit_commands.h"
 #include "editor_state.h"
+#include "effect_events.h"
 #include "frame_window.h"
-#include "module_loader.h"
+#include "loader.h"
+#include "platform/gui/module_loader.h"
 #include "orvellib.h"
+#include "recovery.h"
 #include "settings.h"
 #include "single_instance.h"
+#include "status_commands.h"
+#include "view_commands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +51,14 @@ EditorSession::~EditorSession() {
     pushCtl.reset();
 }
 
+void installCommands(FrameWindow *frame) {
+    installFileCommands(frame);
+    installViewCommands(frame);
+    installEditCommands(frame);
+    installStatusCommands(frame);
+    installDataFormatCommands(frame);
+}
+
 bool startEditor(EditorSession &session, const QString &file, const QStringList &controlLibraries) {
     resetEditorState();
     EditorState &ed = editor();
@@ -69,6 +83,7 @@ bool startEditor(EditorSession &session, const QString &file, const QStringList 
         return false;
     }
     session.frame = std::make_unique<FrameWindow>();
+    installCommands(session.frame.get());
     session.frame->show();
     session.frame->activateWindow();
 
@@ -83,9 +98,9 @@ bool startEditor(EditorSession &session, const QString &file, const QStringList 
 
     ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
     ed.clipboardFile = clipboardFilePath(ed.settings);
-    QFile clip(ed.clipboardFile);
-    clip.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    clip.close();
+    ORVELEMPTYCLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
+    endOnTerminationSignals(session.frame.get());
+    offerLeftoverSounds();
 
     if (!file.isEmpty()) {
         writeSetting("AssocFile", QFileInfo(file).absoluteFilePath().toStdString());

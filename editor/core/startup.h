@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "module_loader.h"
+#include "platform/gui/module_loader.h"
 
 namespace orvel::editor {
 
@@ -23,6 +23,10 @@ struct EditorSession {
     std::vector<uint8_t> playBuffer;
     ~EditorSession();
 };
+
+// Hands the File, View and Edit commands to the frame's router. The frame knows none of them; the
+// start (and a test's frame) wires them.
+void installCommands(FrameWindow *frame);
 
 // The start after the single-instance check: settings, play buffer, control libraries, frame,
 // clipboard file, and the command line's file handed to the frame. False after the message that

@@ -1,7 +1,7 @@
 #include "view_commands.h"
 
 #include "commands.h"
-#include "document.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
 #include "settings.h"

@@ -1,7 +1,7 @@
 #include "loader.h"
 
 #include "commands.h"
-#include "document.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "file_io.h"
 #include "frame_window.h"
@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 
 namespace orvel::editor {
@@ -40,6 +42,7 @@ struct LoadJob {
     int sourceFd = -1;
     SAMPLEFILEINFO *source = nullptr;
     int destFd = -1;
+    long long destSize = -1; // the data file's size after the conversion
     SAMPLEFILEINFO *dest = nullptr;
     uint16_t flags = 0;
     int16_t result = 1;   // 1: the operation never ran
@@ -103,6 +106,22 @@ void LOADPROC(void *param) {
 
 int16_t showText(const QString &text) { return showMessageText(text, ORVEL_MB_ICONSTOP); }
 
+// What a load that meets a full temporary folder says, when it runs out or when it is seen first.
+const char *const kTempFolderFull = "There is not enough room to create a new file.\nMake sure your temporary directory isn't full.";
+
+// A file may expand many times over (silence blocks): a load whose working data would not fit the
+// temporary folder's free space is refused before it fills the disk.
+bool workingDataFits(const SampleDocument *doc, const SAMPLEFILEINFO &source, const SAMPLEFILEINFO &dest) {
+    uint64_t needed = 0;
+    if (QSCHECKCONVERSION(&source, &dest, &needed) != SMPCONV_OK)
+        return true; // the conversion itself says what is wrong
+    const QByteArray folder = QFile::encodeName(QFileInfo(QString::fromLocal8Bit(doc->dataFileName)).absolutePath());
+    struct statvfs disk {};
+    if (::statvfs(folder.constData(), &disk) != 0)
+        return true;
+    return needed <= uint64_t{disk.f_bavail} * disk.f_frsize;
+}
+
 // The data format a loaded document had in its file, kept on its data window, which lives exactly
 // as long as the document.
 constexpr const char *kDataFormatProperty = "orvelDataFormat";
@@ -158,27 +177,53 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     dest.dwSampleRate = source.dwSampleRate;
     dest.wChannels = source.wChannels;
     dest.dwDataLength = 0; // the source's
+    dest.lpfnProgress = CONVERTCALLBACKPROC;
+    source.lpfnProgress = CONVERTCALLBACKPROC;
     doc->bitsPerSample = source.wBitsPerSample;
+    if (!workingDataFits(doc, source, dest)) {
+        showText(QString::fromLatin1(kTempFolderFull));
+        return false;
+    }
 
-    FileHandle work = FileHandle::open(doc->dataFileName, OpenMode::ReadWrite);
-    if (!work) {
+    LoadJob job;
+    job.record.title = "File Load";
+    job.record.line1 = "Loading File...";
+    job.record.line2 = "";
+    job.record.startProc = LOADPROC;
+    job.record.param = &job;
+    job.sourceFd = fd;
+    job.source = &source;
+    job.dest = &dest;
+    job.flags = flags;
+    // The store lends its data file for the conversion: working files are opened by it alone.
+    const int16_t opened = ORVELWITHDATAFILE(doc, 1, [](int work, void *param) -> int16_t {
+        auto *job = static_cast<LoadJob *>(param);
+        job->destFd = work;
+        {
+            CurrentJob current(job);
+            PROGRESSINIT(orvel::windowHandle(frameWidget()), &job->record);
+        }
+        job->destSize = fileSize(work);
+        return 0;
+    }, &job);
+    if (opened != 0) {
         showCatalogueMessage(ORVEL_MSG_TEMP_OPEN, ORVEL_MB_ICONSTOP);
         return false;
     }
-    const int16_t result = runConversion("File Load", "Loading File...", fd, source, work.get(), dest, flags);
-    switch (result) {
+
+    switch (job.result) {
     case SMPCONV_OK: break;
+    case 1:                  // Cancel came before the operation started
     case SMPCONV_ERR_CANCEL: return false;
     case SMPCONV_ERR_WRITE:
-        showText(QStringLiteral("There is not enough room to create a new file.\nMake sure your temporary directory isn't full."));
+        showText(QString::fromLatin1(kTempFolderFull));
         return false;
     default:
-        showText(conversionText(-result));
+        showText(conversionText(-job.result));
         return false;
     }
 
-    const long long size = fileSize(work.get());
-    const uint32_t bytes = static_cast<uint32_t>(std::min<long long>(dest.dwDataLength, std::max(size, 0LL)));
+    const uint32_t bytes = static_cast<uint32_t>(std::min<long long>(dest.dwDataLength, std::max(job.destSize, 0LL)));
     doc->channels = source.wChannels == 2 ? 2 : 1;
     doc->fileType = source.wFileType;
     doc->rate = std::clamp<uint32_t>(source.dwSampleRate, kMinRate, kMaxRate);
@@ -358,6 +403,7 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
         record->modified = 1;
         record->fileType = SMP_TYPE_WAVE;
     }
+    ORVELNOTEDOCUMENT(record); // what a recovery after a crash needs to know of the sound
     DocumentWindow *window = CreateDocumentWindow(std::move(doc));
     if (!window)
         return nullptr;

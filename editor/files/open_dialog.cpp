@@ -2,7 +2,7 @@
 
 #include "editor_state.h"
 #include "loader.h"
-#include "numfmt.h"
+#include "numfmt/numfmt.h"
 #include "orvellib.h"
 #include "settings.h"
 #include "smpconv.h"

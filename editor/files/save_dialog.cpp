@@ -1,7 +1,7 @@
 #include "save_dialog.h"
 
 #include "details_dialog.h"
-#include "document.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "save_file.h"
 #include "smpconv.h"

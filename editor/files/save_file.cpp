@@ -2,7 +2,7 @@
 
 #include "commands.h"
 #include "details_dialog.h"
-#include "document.h"
+#include "document_window.h"
 #include "edit_dialogs.h"
 #include "editor_state.h"
 #include "extra_chunks.h"
@@ -41,13 +41,19 @@ int16_t showText(const QString &text, uint16_t style = ORVEL_MB_ICONSTOP) { retu
 
 QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
-// The document's working data, for reading. The store owns the file; the editor only reads it
-// here, after the cache has been written back.
-FileHandle openWorkingData(SampleDocument *doc) {
-    FlushSampleCache(doc);
-    if (doc->sampleWords == 0)
-        return FileHandle::open("/dev/null", OpenMode::Read); // the data file may hold a stray byte
-    return FileHandle::open(doc->dataFileName, OpenMode::Read);
+// One conversion from the working data to the new file; the store lends its data file for it.
+struct SaveRun {
+    SAMPLEFILEINFO *source;
+    SAMPLEFILEINFO *dest;
+    int outFd;
+    uint16_t flags;
+    int16_t result = SMPCONV_ERR_CANCEL;
+};
+
+int16_t convertWorkingData(int work, void *param) {
+    auto *run = static_cast<SaveRun *>(param);
+    run->result = runConversion("File Save", "Saving File...", work, *run->source, run->outFd, *run->dest, run->flags);
+    return 0;
 }
 
 // The unnamed copy file of the extra chunks, in the temporary folder; gone when closed.
@@ -212,15 +218,22 @@ bool saveDocument(DocumentWindow *window, const SaveTarget &target) {
         showText(QStringLiteral("The file %1 cannot be created.\n%2").arg(target.path, errnoText(out.error())));
         return false;
     }
-    FileHandle work = openWorkingData(doc);
-    if (!work) {
+    SaveRun run{&source, &dest, out.fd(), flags};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int16_t opened = 0;
+    if (doc->sampleWords == 0) {
+        // Nothing to read: the data file may hold a stray byte, so the source is an empty file.
+        FileHandle empty = FileHandle::open("/dev/null", OpenMode::Read);
+        convertWorkingData(empty.get(), &run);
+    } else {
+        opened = ORVELWITHDATAFILE(doc, 0, convertWorkingData, &run);
+    }
+    QApplication::restoreOverrideCursor();
+    if (opened != 0) {
         showCatalogueMessage(ORVEL_MSG_TEMP_OPEN, ORVEL_MB_ICONSTOP);
         return false;
     }
-
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int16_t result = runConversion("File Save", "Saving File...", work.get(), source, out.fd(), dest, flags);
-    QApplication::restoreOverrideCursor();
+    const int16_t result = run.result;
     switch (result) {
     case SMPCONV_OK: break;
     case SMPCONV_ERR_CANCEL: return false;

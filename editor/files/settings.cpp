@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "orvellib.h"
 #include "profile.h"
 #include "sample_document.h"
 
@@ -85,45 +86,16 @@ std::vector<RecentFile> recentFiles() {
     return files;
 }
 
-bool canCreateProbe(const std::string &dir) {
-    // The data file names made in the directory must fit the record's name fields.
-    if (dir.empty() || dir.size() + 16 >= ORVEL_FILE_NAME_SIZE)
-        return false;
-    std::string probe = dir + "ORVEL000.TMP";
-    std::error_code ec;
-    if (std::filesystem::exists(probe, ec))
-        return true;
-    int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
-}
-
-std::string withSlash(std::string dir) {
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir;
-}
-
 } // namespace
 
 bool switchValue(const std::string &value) {
     return !(value.size() >= 2 && (value[1] == 'F' || value[1] == 'f'));
 }
 
-std::string resolveTemporaryDirectory(const std::string &tmpDirSetting, const std::string &programDir) {
-    // The same choice as the store makes for the documents' files, so that the clipboard file
-    // made at start is the one the documents use.
-    if (!tmpDirSetting.empty() && canCreateProbe(withSlash(tmpDirSetting)))
-        return withSlash(tmpDirSetting);
-    const char *env = std::getenv("TMPDIR");
-    for (std::string dir : {programDir.empty() ? std::string() : withSlash(programDir),
-                            env && *env ? withSlash(env) : std::string(), std::string("/var/tmp/")})
-        if (canCreateProbe(dir))
-            return dir;
-    return "/var/tmp/";
+std::string resolveTemporaryDirectory(const std::string &tmpDirSetting) {
+    // The store owns the choice, so the clipboard file made at start is the one documents use.
+    char dir[ORVEL_FILE_NAME_SIZE];
+    return ORVELTMPDIR(tmpDirSetting.c_str(), dir, sizeof dir) == 0 ? std::string(dir) : std::string();
 }
 
 Settings readSettings(const std::string &programDir) {
@@ -151,7 +123,7 @@ Settings readSettings(const std::string &programDir) {
     s.lastFileType = static_cast<int>(clampOr(integer("LastFileType", 5), 0, 13, 5));
     s.warnLevel = static_cast<int>(integer("WarnLevel", 2));
     s.tmpDirSetting = text("TmpDir", "");
-    s.tmpDir = resolveTemporaryDirectory(s.tmpDirSetting, programDir);
+    s.tmpDir = resolveTemporaryDirectory(s.tmpDirSetting);
     s.toolbar = switchSetting("Toolbar", "On");
     s.ruler = switchSetting("Ruler", "On");
     // A new document can only be 8 or 16 bits, mono or stereo, at a rate the editor accepts.

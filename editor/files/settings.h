@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "numfmt.h"
+#include "numfmt/numfmt.h"
 
 namespace orvel::editor {
 
@@ -75,9 +75,10 @@ bool switchValue(const std::string &text);
 // replaced as each key's rule says. programDir is the fallback of the temporary directory.
 Settings readSettings(const std::string &programDir);
 
-// The directory temporary files go to: TmpDir when a file can be made there, else programDir, else
-// $TMPDIR, else /var/tmp (an installed program's directory is not writable). Always ends with "/".
-std::string resolveTemporaryDirectory(const std::string &tmpDirSetting, const std::string &programDir);
+// The folder the working files go to, as the support library chooses it: TmpDir when usable, else
+// $TMPDIR, else /var/tmp, never the program's folder; a private per-user folder inside a shared
+// one. Ends with "/"; empty when none can hold files.
+std::string resolveTemporaryDirectory(const std::string &tmpDirSetting);
 
 // Writers, one per key that a command or dialog changes.
 bool writeSetting(const char *key, const std::string &value);

@@ -1,8 +1,8 @@
 #include "temp_storage_dialog.h"
 
-#include "document.h"
+#include "document_window.h"
 #include "editor_state.h"
-#include "numfmt.h"
+#include "numfmt/numfmt.h"
 #include "orvellib.h"
 #include "settings.h"
 

@@ -4,7 +4,7 @@
 #include "sound_files.h"
 
 #include "commands.h"
-#include "dialog_builder.h"
+#include "platform/gui/dialog_builder.h"
 #include "smpconv.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "editor_test_support.h"
 
 #include "commands.h"
-#include "menu_helpers.h"
+#include "platform/gui/menu_helpers.h"
 #include "temp_storage_dialog.h"
 #include "ui_hooks.h"
 

@@ -3,8 +3,8 @@
 // takes the clipboard, and the question about a large clip at exit.
 #include "edit_test_support.h"
 
-#include "endian.h"
-#include "menu_helpers.h"
+#include "platform/endian.h"
+#include "platform/gui/menu_helpers.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -166,6 +166,10 @@ struct ExitCase {
     int answer;
     bool kept;
 };
+void PrintTo(const ExitCase &c, std::ostream *os) {
+    *os << c.words << "Words" << (c.asks ? (c.answer == ORVEL_IDYES ? "AnsweredYes" : "AnsweredNo") : "")
+        << (c.kept ? "Kept" : "Dropped");
+}
 
 class ExitTest : public EditFixture, public ::testing::WithParamInterface<ExitCase> {};
 

@@ -3,10 +3,10 @@
 // edit is refused, cancelled or meets a full disk.
 #include "edit_test_support.h"
 
-#include "menu_helpers.h"
-#include "selection.h"
+#include "platform/gui/menu_helpers.h"
+#include "drag_options.h"
 
-#include "dialog_builder.h"
+#include "platform/gui/dialog_builder.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -14,6 +14,7 @@
 #include <QMenuBar>
 
 #include <csignal>
+#include <fstream>
 #include <sys/resource.h>
 
 namespace orvel::editor::test {
@@ -130,6 +131,7 @@ struct ReplicateCase {
     bool shift;
     int64_t written;
 };
+void PrintTo(const ReplicateCase &c, std::ostream *os) { *os << (c.shift ? "ShiftHeld" : "Plain"); }
 
 class ReplicateTest : public EditFixture, public ::testing::WithParamInterface<ReplicateCase> {};
 
@@ -401,6 +403,49 @@ TEST_F(EditTest, ApplyEnvelopeStopsAtTheEndOfTheSound) {
     EXPECT_EQ(got[49], -32768);
     EXPECT_EQ(got[50], 16384);
     EXPECT_EQ(undoItem(frame.get())->text(), "&Undo Envelope\tCtrl+Z");
+}
+
+// Undo after an envelope whose clip runs past the end, and after a mix, replace or cross fade
+// refused for a clip of another width: the sound comes back word for word, no message is shown
+// and Undo is grayed afterwards.
+TEST_F(EditTest, UndoAfterAnEnvelopePastTheEndOrARefusedEditSaysNothingFalse) {
+    start();
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const Words sound = ramp(100, channels, -3000);
+        SampleDocument *doc = soundDocument(channels, sound)->document();
+        for (int32_t at : {50, 99, 100}) {
+            writeClip(constant(300 * channels, 16384), channels);
+            doc->cursorPos = at;
+            run(CmdApplyEnvelope);
+            ModalScript answers({press("Orvel 2.0", ORVEL_IDOK)});
+            run(CmdUndo);
+            EXPECT_EQ(answers.done(), 0) << at << ": " << answers.texts().join(QString()).toStdString();
+            EXPECT_EQ(soundWords(doc), sound) << at;
+            EXPECT_FALSE(undoItem(frame.get())->isEnabled()) << at;
+        }
+
+        // A clip whose stored words are 8 bits wide.
+        writeClip(constant(30 * channels, 1000), channels);
+        {
+            std::fstream clip(clipFilePath().toStdString(), std::ios::binary | std::ios::in | std::ios::out);
+            clip.seekp(26);
+            clip.put(8).put(0);
+        }
+        select(doc, 10, 19);
+        for (int id : {CmdMix, CmdReplace, CmdCrossfade}) {
+            doc->cursorPos = 90; // the mix and cross fade would run past the end
+            ModalScript refused({press("Orvel 2.0", ORVEL_IDOK)});
+            run(id);
+            ASSERT_EQ(refused.done(), 1) << id;
+            EXPECT_EQ(refused.texts()[0], catalogueText(ORVEL_MSG_BITS_DIFFER));
+            EXPECT_FALSE(undoItem(frame.get())->isEnabled()) << id;
+            ModalScript answers({press("Orvel 2.0", ORVEL_IDOK)});
+            run(CmdUndo);
+            EXPECT_EQ(answers.done(), 0) << id;
+            EXPECT_EQ(soundWords(doc), sound) << id;
+        }
+    }
 }
 
 TEST_F(EditTest, DraggingASelectionMixesOrPastesFromTheSourceWindow) {

@@ -2,7 +2,7 @@
 // the clip back in, undo the mix, and check the working data word for word.
 #include "edit_test_support.h"
 
-#include "endian.h"
+#include "platform/endian.h"
 
 #include <QAction>
 #include <QClipboard>

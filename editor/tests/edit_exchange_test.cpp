@@ -2,7 +2,7 @@
 // cut, and the editor pastes what xclip copied.
 #include "edit_test_support.h"
 
-#include "endian.h"
+#include "platform/endian.h"
 
 #include <QClipboard>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "edit_test_support.h"
 
-#include "dialog_builder.h"
-#include "endian.h"
+#include "platform/gui/dialog_builder.h"
+#include "platform/endian.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

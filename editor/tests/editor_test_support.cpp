@@ -1,8 +1,9 @@
 #include "editor_test_support.h"
 
 #include "commands.h"
-#include "dialog_builder.h"
-#include "module_loader.h"
+#include "platform/gui/dialog_builder.h"
+#include "platform/gui/module_loader.h"
+#include "startup.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -56,6 +57,7 @@ void EditorFixture::startFrame() {
     ed.settings = readSettings(dir.string());
     ed.clipboardFile = clipboardFilePath(ed.settings);
     frame = std::make_unique<FrameWindow>();
+    installCommands(frame.get());
     frame->show();
     QApplication::processEvents();
 }

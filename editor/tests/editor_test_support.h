@@ -1,7 +1,7 @@
 // A frame of the editor with its own settings directory, for the window tests.
 #pragma once
 
-#include "document.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
 #include "settings.h"

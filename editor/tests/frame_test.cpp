@@ -3,8 +3,8 @@
 #include "editor_test_support.h"
 
 #include "commands.h"
-#include "menu_helpers.h"
-#include "profile.h"
+#include "platform/gui/menu_helpers.h"
+#include "platform/profile.h"
 #include "single_instance.h"
 #include "ui_hooks.h"
 
@@ -204,7 +204,7 @@ TEST_F(FrameTest, CommandsNotBuiltYetAreClaimedAndShowNothing) {
         return 1;
     };
     for (int id : {106, 108, 109, 110, 111, 112, 113, 115, 116, 117, 119, 130, 131, 132,
-                   133, 146, 147, 148, 151, 158, 159, 163, 178, 2001, 2002, 772})
+                   133, 147, 148, 151, 2001, 2002, 772})
         EXPECT_TRUE(frame->routeCommand(id)) << id;
     QApplication::processEvents();
     support::uiHooks().messageBox = saved;

@@ -3,9 +3,9 @@
 #include "sound_files.h"
 
 #include "commands.h"
-#include "dialog_builder.h"
+#include "platform/gui/dialog_builder.h"
 #include "format_images.h"
-#include "menu_helpers.h"
+#include "platform/gui/menu_helpers.h"
 #include "open_dialog.h"
 #include "orvellib.h"
 #include "smpconv.h"
@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QUrl>
+
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -400,6 +402,39 @@ TEST_F(OpenTest, SampleInformationDialogForTheSelectedFile) {
     MessageBoxAnswer box(ORVEL_IDOK);
     runSampleInfoDialog(frame.get(), QString::fromStdString(writeBytes(files, "x.bin", Bytes(50, 3))));
     EXPECT_EQ(box.text(), QString::fromLatin1(orvelCatalogueText(5020)));
+}
+
+// A file whose working data would not fit the temporary folder is refused before the load
+// begins, instead of filling the disk.
+TEST_F(OpenTest, ALoadThatWouldNotFitTheTemporaryFolderIsRefusedFirst) {
+    const fs::path tmp = dir / "tmp";
+    // A small disk of its own; where the system lets nobody mount one, there is nothing to show.
+    if (std::system(("mount -t tmpfs -o size=512k tmpfs '" + tmp.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { std::system(("umount -l '" + path.string() + "'").c_str()); }
+    } unmount{tmp};
+    startEditor();
+    // 400,000 bytes of 8-bit sound become 800,000 bytes of working data.
+    const std::string big = writeSound(files, "big.wav", SMP_TYPE_WAVE, SoundShape{22050, 1, 8, 400000});
+    {
+        MessageBoxAnswer box(ORVEL_IDOK);
+        // Refused before the load begins: its progress dialog never comes up.
+        bool loadStarted = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                loadStarted = loadStarted || modal->windowTitle() == QStringLiteral("File Load");
+        });
+        watch.start(0);
+        EXPECT_EQ(openDocumentFile(QString::fromStdString(big)), nullptr);
+        EXPECT_FALSE(loadStarted);
+        EXPECT_EQ(box.text(), QStringLiteral("There is not enough room to create a new file.\nMake sure your temporary directory isn't full."));
+        EXPECT_EQ(documentCount(), 0);
+    }
+    const std::string small = writeSound(files, "small.wav", SMP_TYPE_WAVE, SoundShape{22050, 1, 8, 40000});
+    EXPECT_NE(openDocumentFile(QString::fromStdString(small)), nullptr);
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include "sound_files.h"
 
 #include "commands.h"
-#include "dialog_builder.h"
-#include "selection.h"
+#include "platform/gui/dialog_builder.h"
+#include "drag_options.h"
 #include "smpconv.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "settings.h"
 
-#include "profile.h"
+#include "platform/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,8 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(s.maxUndoKb, 300000u);
     EXPECT_EQ(s.lastFileType, 5);
     EXPECT_EQ(s.warnLevel, 2);
-    EXPECT_EQ(s.tmpDir, (dir / "prog").string() + "/");
+    EXPECT_EQ(s.tmpDir, resolveTemporaryDirectory(""));
+    EXPECT_NE(s.tmpDir, (dir / "prog").string() + "/") << "never the program's folder";
     EXPECT_TRUE(s.toolbar);
     EXPECT_TRUE(s.ruler);
     EXPECT_EQ(s.newBits, 8);
@@ -125,20 +126,17 @@ TEST_F(SettingsTest, DamagedValuesTakeTheirLimits) {
     }
 }
 
-TEST_F(SettingsTest, UnusableTmpDirFallsBackToTheProgramDirectory) {
-    writeIni("TmpDir=/nonexistent-orvel-drive/tmp\n");
-    EXPECT_EQ(read().tmpDir, (dir / "prog").string() + "/");
-
+TEST_F(SettingsTest, UnusableTmpDirFallsBackToTmpdirNeverTheProgramDirectory) {
     fs::create_directories(dir / "scratch");
-    writeIni("TmpDir=" + (dir / "scratch").string() + "\n");
-    EXPECT_EQ(read().tmpDir, (dir / "scratch").string() + "/");
-    EXPECT_FALSE(fs::exists(dir / "scratch" / "ORVEL000.TMP")) << "the probe file is removed again";
-
-    // An installed program's directory is read-only: the user's temporary directory is used.
     ::setenv("TMPDIR", (dir / "scratch").c_str(), 1);
-    EXPECT_EQ(resolveTemporaryDirectory("", "/proc"), (dir / "scratch").string() + "/");
+    writeIni("TmpDir=/nonexistent-orvel-drive/tmp\n");
+    EXPECT_EQ(read().tmpDir, (dir / "scratch").string() + "/");
+
+    fs::create_directories(dir / "mine");
+    writeIni("TmpDir=" + (dir / "mine").string() + "\n");
+    EXPECT_EQ(read().tmpDir, (dir / "mine").string() + "/");
+    EXPECT_TRUE(fs::is_empty(dir / "mine")) << "nothing is left behind by the check";
     ::unsetenv("TMPDIR");
-    EXPECT_EQ(resolveTemporaryDirectory("", "/proc"), "/var/tmp/");
 }
 
 TEST_F(SettingsTest, RecentFilesKeepCommasInPaths) {

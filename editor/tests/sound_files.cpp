@@ -1,6 +1,6 @@
 #include "sound_files.h"
 
-#include "selection.h"
+#include "drag_options.h"
 #include "smpconv.h"
 #include "view_commands.h"
 

@@ -317,7 +317,7 @@ TEST_F(SafetyTest, RandomEditsMatchAModel) {
         bool canUndo = false;
         for (int step = 0; step < 60; ++step) {
             long frames = static_cast<long>(model.size()) / channels;
-            int op = static_cast<int>(pick(0, 3));
+            int op = static_cast<int>(pick(0, 4));
             SCOPED_TRACE(testing::Message() << "channels " << channels << " step " << step << " op " << op);
             if (op == 0 && frames > 1) { // cut
                 long a = pick(0, frames - 1), b = pick(a, std::min(frames - 1, a + 20000));
@@ -354,6 +354,23 @@ TEST_F(SafetyTest, RandomEditsMatchAModel) {
                     model[at * channels + i] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
                 }
                 canUndo = true;
+            } else if (op == 4 && !clip.empty()) { // envelope, often reaching past the end
+                long at = pick(std::max<long>(0, frames - static_cast<long>(clip.size()) / channels), frames);
+                long shaped = std::min<long>(static_cast<long>(clip.size()), static_cast<long>(model.size()) - at * channels);
+                // Only the words it overwrites: the envelope never adds frames.
+                startJournal(doc);
+                if (shaped > 0)
+                    recordEntry(doc, ORVEL_UNDO_OVERWRITTEN, static_cast<uint32_t>(at * channels),
+                                static_cast<uint32_t>(shaped), static_cast<int32_t>(at * channels));
+                beforeLast = model;
+                ASSERT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), at, 0, ORVEL_ENVELOPE, 0, nullptr, nullptr),
+                          shaped > 0 ? ORVEL_OK : ORVEL_NOTHING_DONE);
+                for (long i = 0; i < shaped; ++i) {
+                    int64_t m = std::abs(static_cast<int32_t>(model[at * channels + i]));
+                    int64_t p = static_cast<int64_t>(clip[i]) * std::min<int64_t>(m, 32767);
+                    model[at * channels + i] = static_cast<int16_t>(p < 0 ? (p - 16383) / 32767 : (p + 16383) / 32767);
+                }
+                canUndo = shaped > 0;
             } else if (op == 3) { // undo
                 ASSERT_EQ(DOUNDO(doc.get(), nullptr), 0);
                 if (canUndo) model = beforeLast;

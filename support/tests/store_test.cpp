@@ -33,24 +33,15 @@ TEST_F(StoreTest, MakeTmpNamesPicksTheFirstFreeNumber) {
 }
 
 TEST_F(StoreTest, UnusableTmpDirFallsBackSilently) {
-    namespace s = orvel::support;
-    EXPECT_EQ(s::chooseTmpDirFrom(dir(), "/proc"), dir());
-    EXPECT_EQ(s::chooseTmpDirFrom(scratch.path().string(), "/proc"), dir()) << "a slash is appended";
-    // A directory that does not exist, then a program directory nobody can write to.
     ::setenv("TMPDIR", scratch.path().c_str(), 1);
-    EXPECT_EQ(s::chooseTmpDirFrom("/no/such/dir", "/proc"), dir());
-    EXPECT_EQ(s::chooseTmpDirFrom("", dir()), dir());
-    ::setenv("TMPDIR", "/proc", 1);
-    EXPECT_EQ(s::chooseTmpDirFrom("/no/such/dir", "/proc"), "/var/tmp/");
-    ::unsetenv("TMPDIR");
-
     MessageRecorder messages;
     scratch.setTmpDir("/no/such/dir");
     SampleDocument doc{};
     ASSERT_EQ(MAKETMPNAMES(0, &doc, "Orvel 2.0"), 0);
     EXPECT_TRUE(messages.ids.empty());
-    EXPECT_TRUE(fs::exists(doc.dataFileName));
+    EXPECT_EQ(std::string(doc.dataFileName), dir() + "ORVEL000.TMP") << "TMPDIR, not the program's folder";
     CLEANUPFILES(0, &doc, "OrvelFrame", 1);
+    ::unsetenv("TMPDIR");
 }
 
 TEST_F(StoreTest, CleanupDeletesTheClipboardFileOnlyWhenNoOtherCopyRuns) {
@@ -358,7 +349,7 @@ TEST_F(StoreTest, MismatchedClipsAreRefusedWithTheirMessages) {
     MessageRecorder messages;
     TestDocument doc(scratch.path(), 1, {1, 2, 3});
     writeClip(doc->cutFileName, 2, {7, 8});
-    EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, ORVEL_PASTE, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, ORVEL_PASTE, 0, nullptr, nullptr), ORVEL_NOTHING_DONE);
     // A clip whose words are not 16-bit.
     std::vector<uint8_t> image(ORVEL_CLIP_HEADER_SIZE + 4);
     SampleDocument h{};
@@ -367,14 +358,17 @@ TEST_F(StoreTest, MismatchedClipsAreRefusedWithTheirMessages) {
     h.sampleWords = 2;
     orvelClipHeaderWrite(&h, image.data());
     std::ofstream(doc->cutFileName, std::ios::binary).write(reinterpret_cast<char *>(image.data()), 1514);
-    EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, ORVEL_PASTE, 0, nullptr, nullptr), 0);
+    for (int16_t mode : {ORVEL_PASTE, ORVEL_MIX, ORVEL_REPLACE, ORVEL_FADE_IN, ORVEL_FADE_OUT, ORVEL_ENVELOPE})
+        EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, mode, 0, nullptr, nullptr), ORVEL_NOTHING_DONE)
+            << "refused, and the caller can tell: mode " << mode;
     // No clipboard file at all, and a damaged one.
     fs::remove(doc->cutFileName);
     EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, ORVEL_PASTE, 0, nullptr, nullptr), ORVEL_ERR_CLIP_OPEN);
     std::ofstream(doc->cutFileName, std::ios::binary) << "short";
     EXPECT_EQ(WRITECUTFILETOTMPFILE(nullptr, nullptr, doc.get(), 0, 0, ORVEL_PASTE, 0, nullptr, nullptr), ORVEL_ERR_CLIP_READ);
-    EXPECT_EQ(messages.ids, (std::vector<uint16_t>{ORVEL_MSG_CHANNELS_DIFFER, ORVEL_MSG_BITS_DIFFER, ORVEL_MSG_CLIP_OPEN,
-                                                   ORVEL_MSG_CLIP_READ}));
+    EXPECT_EQ(messages.ids, (std::vector<uint16_t>{ORVEL_MSG_CHANNELS_DIFFER, ORVEL_MSG_BITS_DIFFER, ORVEL_MSG_BITS_DIFFER,
+                                                   ORVEL_MSG_BITS_DIFFER, ORVEL_MSG_BITS_DIFFER, ORVEL_MSG_BITS_DIFFER,
+                                                   ORVEL_MSG_BITS_DIFFER, ORVEL_MSG_CLIP_OPEN, ORVEL_MSG_CLIP_READ}));
     EXPECT_EQ(doc.words(), (Words{1, 2, 3}));
 }
 

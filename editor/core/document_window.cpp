@@ -1,10 +1,12 @@
-#include "document.h"
+#include "document_window.h"
 
 #include "commands.h"
 #include "editor_state.h"
-#include "frame_window.h"
+#include "effect_events.h"
+#include "frame_messages.h"
+#include "instruments.h"
 #include "orvellib.h"
-#include "text_details.h"
+#include "ruler.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -12,108 +14,23 @@
 #include <QMdiSubWindow>
 #include <QStyle>
 
-#include <cstring>
-#include <new>
-#include <unistd.h>
-
 namespace orvel::editor {
 
 namespace {
 
 constexpr int kRulerHeight = 26;
 
-void copyText(char *field, size_t size, const char *text) {
-    std::strncpy(field, text, size - 1);
-    field[size - 1] = '\0';
-}
-
 } // namespace
-
-// ---- The record ----------------------------------------------------------------------------------
-
-void DocumentDeleter::operator()(SampleDocument *doc) const { DestroyDocument(doc); }
-
-DocumentPtr CreateDocument(bool show) {
-    EditorState &ed = editor();
-    DocumentPtr doc;
-    try {
-        doc.reset(new SampleDocument{});
-        doc->cacheBuffer = new uint8_t[ORVEL_CACHE_SIZE]{};
-    } catch (const std::bad_alloc &) {
-        doc.reset();
-        SHOWLOWMEMORY(0, ORVEL_MSG_CACHE_MEMORY);
-        return nullptr;
-    }
-    const Settings &s = ed.settings;
-    doc->instance = ed.instance;
-    doc->frameWindow = orvel::windowHandle(frameWidget());
-    doc->clientWindow = orvel::windowHandle(ed.client);
-    if (ed.frame) {
-        doc->plainMenu = ed.frame->plainMenuHandle();
-        doc->documentMenu = ed.frame->documentMenuHandle();
-    }
-    doc->fileType = 5;
-    doc->rate = 11025;
-    doc->channels = 1;
-    doc->bitsPerSample = 8;
-    doc->storedBits = 16;
-    doc->rulerShown = s.ruler ? 1 : 0;
-    doc->framesPerSecond = s.fps;
-    doc->statusFormat = static_cast<uint16_t>(s.status);
-    doc->cursorPos = -1;
-    doc->selStart = -1;
-    doc->selEnd = -1;
-    doc->warnLevel = static_cast<uint16_t>(s.warnLevel);
-    doc->undoBufferSize = s.maxUndoKb * 1024u;
-    doc->statusValues[0] = 60;
-    doc->statusValues[1] = 60;
-    doc->statusValues[2] = 255;
-    doc->beatsPerMinute = static_cast<uint16_t>(s.beatsPerMinute);
-    doc->beatUnit = 4;
-    doc->beatsPerMeasure = static_cast<uint16_t>(s.beatsPerMeasure);
-    doc->reserved4 = -1;
-    doc->reserved5[0] = doc->reserved5[1] = -1;
-    // Device numbers come from the device names once the wave devices are known.
-    doc->waveOutDevice = -32768;
-    doc->waveInDevice = -32768;
-    copyText(doc->undoText, sizeof doc->undoText, findCommand(CmdUndo)->menuText);
-    doc->undoMenuFlags = 1;
-    doc->cacheSize = static_cast<uint16_t>(ORVEL_CACHE_SIZE);
-
-    if (MAKETMPNAMES(ed.instance, doc.get(), kSettingsSection) != 0)
-        return nullptr; // the store has shown its message; the deleter frees the record
-    if (show)
-        fillNewDocumentDetails(documentDetails(doc.get()));
-    return doc;
-}
-
-void DestroyDocument(SampleDocument *doc) {
-    if (!doc)
-        return;
-    if (doc->dataFileName[0])
-        ::unlink(doc->dataFileName);
-    if (doc->undoFileName[0])
-        ::unlink(doc->undoFileName);
-    freeDocumentDetails(doc);
-    delete[] doc->cacheBuffer;
-    delete doc;
-}
-
-// The data window is in waveform_view.cpp (display) and selection.cpp (selection and cursor).
-
-// ---- Document window -----------------------------------------------------------------------------
 
 DocumentWindow::DocumentWindow(DocumentPtr document) {
     setObjectName(QString::fromLatin1(kDocumentClass));
     EditorState &ed = editor();
     data_ = new DataWindow(std::move(document), this);
-    // The ruler's own drawing comes with the ruler; its place is kept here.
-    ruler_ = new QWidget(this);
-    ruler_->setObjectName(QString::fromLatin1(kRulerClass));
-    ruler_->setAutoFillBackground(true);
-    QPalette pal = ruler_->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    ruler_->setPalette(pal);
+    ruler_ = new Ruler(this, data_);
+    connect(data_, &DataWindow::zoomChanged, this, [this](int samplesPerPixel) {
+        if (editor().activeDataWindow == data_)
+            showZoomField(samplesPerPixel);
+    });
     showRuler(ed.settings.ruler);
     resize(400, 200);
 
@@ -130,8 +47,8 @@ DocumentWindow::~DocumentWindow() {
     EditorState &ed = editor();
     if (ed.activeDocumentWindow == this)
         ed.activeDocumentWindow = nullptr;
-    if (--ed.openDocuments == 0 && ed.frame)
-        ed.frame->lastDocumentClosed();
+    if (--ed.openDocuments == 0 && ed.frameHost)
+        ed.frameHost->lastDocumentClosed();
 }
 
 QMdiSubWindow *DocumentWindow::subWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
@@ -170,8 +87,8 @@ void DocumentWindow::activate() {
     ed.activeDocumentWindow = this;
     ed.activeDataWindow = data_;
     ed.activeDocument = data_->document();
-    if (ed.frame)
-        ed.frame->documentActivated(this);
+    if (ed.frameHost)
+        ed.frameHost->documentActivated(this);
     QMdiSubWindow *sub = subWindow();
     if (!sub || !sub->isMinimized())
         postMessage(data_, DWM_TAKEFOCUS);

@@ -1,10 +1,12 @@
 // The data window's display: zoom, the channel bands, painting the waveform into an off-screen
 // image column by column, the column cache, scrolling by pixels and the two scroll bars, the
 // playback marker and the private messages.
-#include "document.h"
+#include "data_window.h"
 
+#include "document_window.h"
 #include "editor_state.h"
-#include "file_io.h"
+#include "frame_messages.h"
+#include "platform/file_io.h"
 #include "orvellib.h"
 
 #include <QApplication>
@@ -426,8 +428,6 @@ void DataWindow::readColumns(int left, int right) {
 // large sequential blocks rather than refilling the 32768-byte cache sample by sample.
 void DataWindow::readColumnsDirect(int left, int right) {
     SampleDocument *doc = view_.document;
-    FlushSampleCache(doc);
-    FileHandle fd = FileHandle::open(doc->dataFileName, OpenMode::Read);
     const int channels = view_.channels == 2 ? 2 : 1;
     const int64_t frameBytes = 2 * channels;
     const int64_t step = view_.samplingStep;
@@ -446,12 +446,13 @@ void DataWindow::readColumnsDirect(int left, int right) {
         columnValid_[c] = 1;
         ++counters_.columnsRead;
     }
-    if (!fd)
-        return;
     int64_t next = first; // always a frame the sampling step examines
     while (next < end) {
         const int64_t want = std::min<int64_t>(static_cast<int64_t>(blockSize) / frameBytes, end - next) * frameBytes;
-        const ssize_t n = ::pread(fd.get(), readBuffer_.data(), static_cast<size_t>(want), next * frameBytes);
+        // The store reads its own file, in the host's word order.
+        const int32_t words = ORVELREADWORDS(doc, static_cast<int32_t>(next * channels), static_cast<int32_t>(want / 2),
+                                             reinterpret_cast<int16_t *>(readBuffer_.data()));
+        const ssize_t n = 2 * static_cast<ssize_t>(words);
         if (n <= 0)
             break;
         counters_.bytesReadDirect += n;
@@ -465,7 +466,8 @@ void DataWindow::readColumnsDirect(int left, int right) {
             ColumnEntry &e = columnCache_[c];
             const bool columnStart = (f - first) % view_.samplesPerPixel == 0;
             for (int ch = 0; ch < channels; ++ch) {
-                const auto v = static_cast<int16_t>(p[2 * ch] | (p[2 * ch + 1] << 8));
+                int16_t v;
+                std::memcpy(&v, p + 2 * ch, sizeof v);
                 if (columnStart)
                     e.first[ch] = v;
                 e.minimum[ch] = std::min(e.minimum[ch], v);

@@ -1,12 +1,14 @@
-#include "undo_front.h"
+#include "undo_commands.h"
 
-#include "document.h"
+#include "data_window.h"
 #include "editor_state.h"
-#include "frame_window.h"
+#include "frame_messages.h"
 #include "orvellib.h"
 #include "progress_run.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 namespace orvel::editor {
 
@@ -20,6 +22,15 @@ const char *undoText(int kind) {
         "&Undo Envelope\tCtrl+Z",
     };
     return texts[kind];
+}
+
+struct FollowUp {
+    std::string undoText;
+    std::function<void(SampleDocument *)> restore;
+};
+std::map<SampleDocument *, FollowUp> &followUps() {
+    static std::map<SampleDocument *, FollowUp> pending;
+    return pending;
 }
 
 int32_t cursorOrStart(const SampleDocument *doc) { return doc->cursorPos < 0 ? 0 : doc->cursorPos; }
@@ -58,7 +69,8 @@ int16_t recordJournal(SampleDocument *doc, int kind, int32_t length, ProgressCal
         const int64_t over = std::max<int64_t>(0, p + length - static_cast<int64_t>(doc->frames));
         if (length - over > 0 && (r = addEntry(doc, ORVEL_UNDO_OVERWRITTEN, p * ch, (length - over) * ch, callback)) != 0)
             return r;
-        if (over > 0)
+        // The envelope stops at the sound's end: frames it never adds get no entry.
+        if (over > 0 && kind != EditEnvelope)
             r = addEntry(doc, ORVEL_UNDO_ADDED, doc->frames, over, nullptr);
         return r;
     }
@@ -79,13 +91,18 @@ void refreshAfterUndo(SampleDocument *doc) {
     data->documentChanged(false);
     postMessage(frameWidget(), FWM_SHOWSELECTION);
     postMessage(frameWidget(), FWM_SHOWCURSOR);
-    if (FrameWindow *frame = editor().frame)
+    if (FrameHost *frame = editor().frameHost)
         frame->updateTransportButtons();
 }
 
 } // namespace
 
+void setUndoFollowUp(SampleDocument *doc, const char *undoText, std::function<void(SampleDocument *)> restore) {
+    followUps()[doc] = FollowUp{undoText, std::move(restore)};
+}
+
 UndoOutcome RecordUndo(SampleDocument *doc, int kind, int32_t length) {
+    followUps().erase(doc);
     if (kind < EditCut || kind > EditEnvelope)
         return UndoOutcome::WithoutUndo;
     if (static_cast<int64_t>(length) * doc->channels * 2 > static_cast<int64_t>(doc->undoBufferSize)) {
@@ -124,7 +141,16 @@ void runUndoCommand() {
     SampleDocument *doc = editor().activeDocument;
     if (!doc)
         return;
+    auto pending = followUps().find(doc);
+    FollowUp followUp;
+    if (pending != followUps().end()) {
+        if (pending->second.undoText == doc->undoText)
+            followUp = std::move(pending->second);
+        followUps().erase(pending);
+    }
     const int16_t r = RestoreFromUndo(doc);
+    if (r == 0 && followUp.restore)
+        followUp.restore(doc);
     if (r == 0)
         SETUNDOTEXT(doc, "Can't Undo", 1);
     else if (r != ORVEL_CANCELLED)

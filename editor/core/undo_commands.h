@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "sample_document.h"
 
@@ -48,6 +49,11 @@ void endFailedEdit(SampleDocument *doc, UndoOutcome outcome, bool soundChanged);
 // The Edit menu's first item from the document's undo text and flags ("Can't &Undo" grayed when
 // it has none); the frame gets 0x1400 with the flags.
 void showUndoItem(SampleDocument *doc);
+
+// A change the journal cannot hold (the sound's rate, size or channel count): restore runs after
+// the journal was replayed by Undo, as long as the Undo item still reads undoText. Recording the
+// journal of another edit drops it.
+void setUndoFollowUp(SampleDocument *doc, const char *undoText, std::function<void(SampleDocument *)> restore);
 
 inline constexpr const char *kCantUndoText = "Can't &Undo";
 

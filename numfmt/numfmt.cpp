@@ -1,4 +1,4 @@
-#include "numfmt.h"
+#include "numfmt/numfmt.h"
 
 #include <array>
 #include <charconv>

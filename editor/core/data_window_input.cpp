@@ -1,40 +1,30 @@
 // The data window's selection and cursor: the mouse (selecting, channel choice, extending with the
 // right button, dragging onto another window), the keys, select all, and the reports of every
 // change to the frame and the effect modules.
-#include "selection.h"
+#include "data_window.h"
 
 #include "commands.h"
-#include "document.h"
+#include "document_window.h"
+#include "drag_options.h"
 #include "editor_state.h"
-#include "gdi_helpers.h"
+#include "effect_events.h"
+#include "frame_messages.h"
+#include "platform/gui/gdi_helpers.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace orvel::editor {
 
 namespace {
-
-// Effect events about the selection and the cursor.
-constexpr int kEventSelection = 0;
-constexpr int kEventCursor = 8;
-
-int g_lastDragAnswer = 0;
-DragDropHandler g_dragHandler;
 
 bool stereo(const DataView &v) { return v.channels == 2; }
 
@@ -45,11 +35,6 @@ DataWindow *dataWindowAt(const QPoint &globalPos) {
     return nullptr;
 }
 
-QString titleOf(DataWindow *data) {
-    auto *docWindow = qobject_cast<DocumentWindow *>(data->parentWidget());
-    return docWindow ? docWindow->windowTitle() : QString();
-}
-
 bool maximized(const DataWindow *data) {
     auto *docWindow = qobject_cast<DocumentWindow *>(data->parentWidget());
     QMdiSubWindow *sub = docWindow ? docWindow->subWindow() : nullptr;
@@ -57,59 +42,6 @@ bool maximized(const DataWindow *data) {
 }
 
 } // namespace
-
-// ---- Drag Options ---------------------------------------------------------------------------------
-
-int runDragOptionsDialog(QWidget *owner, const QString &sourceTitle, const QString &destinationTitle) {
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("300"));
-    dialog.setWindowTitle(QStringLiteral("Drag Options"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Source Window:"), &dialog), 0, 0);
-    auto *source = new QLabel(sourceTitle, &dialog);
-    source->setObjectName(QStringLiteral("301"));
-    grid->addWidget(source, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Destination Window:"), &dialog), 1, 0);
-    auto *destination = new QLabel(destinationTitle, &dialog);
-    destination->setObjectName(QStringLiteral("302"));
-    grid->addWidget(destination, 1, 1);
-    layout->addLayout(grid);
-    auto *row = new QHBoxLayout;
-    for (auto [id, text] : {std::pair{int(DragMix), "&Mix"}, std::pair{int(DragPaste), "&Paste"},
-                            std::pair{int(DragCancel), "Cancel"}}) {
-        auto *button = new QPushButton(QString::fromLatin1(text), &dialog);
-        button->setObjectName(QString::number(id));
-        button->setDefault(id == DragMix);
-        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, id = id] { dialog.done(id); });
-        row->addWidget(button);
-    }
-    layout->addLayout(row);
-    const int answer = dialog.exec();
-    return answer == DragMix || answer == DragPaste ? answer : DragCancel;
-}
-
-int lastDragAnswer() { return g_lastDragAnswer; }
-
-void setDragDropHandler(DragDropHandler handler) { g_dragHandler = std::move(handler); }
-
-void dropSelection(DataWindow *source, DataWindow *destination) {
-    if (!source || !destination || source == destination || !source->view().hasSelection)
-        return;
-    if (auto *docWindow = qobject_cast<DocumentWindow *>(destination->parentWidget())) {
-        if (QMdiSubWindow *sub = docWindow->subWindow(); sub && editor().client)
-            editor().client->setActiveSubWindow(sub);
-        docWindow->activate();
-    }
-    QPointer<DataWindow> src(source), dst(destination);
-    int answer = shiftHeld() && g_lastDragAnswer ? g_lastDragAnswer
-                                                 : runDragOptionsDialog(frameWidget(), titleOf(source), titleOf(destination));
-    if (answer == DragCancel || !src || !dst)
-        return;
-    g_lastDragAnswer = answer;
-    if (g_dragHandler)
-        g_dragHandler(answer, src, dst);
-}
 
 // ---- Selection and cursor ---------------------------------------------------------------------------
 
@@ -184,7 +116,7 @@ void DataWindow::selectAll() {
     }
     if (lastFrame() > 0) {
         setSelection(0, lastFrame() - 1);
-        broadcastEffectEvent(kEventSelection, view_.document);
+        broadcastEffectEvent(EventSelectionChanged, view_.document);
     }
     postMessage(frameWidget(), FWM_DATACREATED, orvel::windowHandle(this), 1);
 }
@@ -321,13 +253,13 @@ void DataWindow::mouseReleaseEvent(QMouseEvent *event) {
         selectToFrame(frameAtColumn(std::clamp(pos.x(), 0, std::max(view_.clientWidth - 1, 0))));
         setCursorFrame(view_.selEnd);
         postMessage(frameWidget(), FWM_DATACREATED, orvel::windowHandle(this), 1);
-        broadcastEffectEvent(kEventSelection, view_.document);
+        broadcastEffectEvent(EventSelectionChanged, view_.document);
     } else {
         // A plain click: no selection, the cursor at the clicked frame.
         clearSelection();
         setCursorFrame(view_.anchorFrame);
         postMessage(frameWidget(), FWM_DATACREATED, orvel::windowHandle(this), 0);
-        broadcastEffectEvent(kEventCursor, view_.document);
+        broadcastEffectEvent(EventCursorMoved, view_.document);
     }
     update();
 }
@@ -353,7 +285,7 @@ void DataWindow::cursorKey(int32_t delta) {
     clearSelection();
     const int64_t target = static_cast<int64_t>(view_.cursorPos) + delta;
     moveCursor(static_cast<int32_t>(std::clamp<int64_t>(target, 0, lastFrame())), true);
-    broadcastEffectEvent(kEventCursor, view_.document);
+    broadcastEffectEvent(EventCursorMoved, view_.document);
 }
 
 // Shift with a movement key: the end of the selection at the cursor moves, the other stays.
@@ -376,7 +308,7 @@ void DataWindow::extendByKey(int32_t delta) {
         showSelection(std::min(anchor, moving), std::max(anchor, moving) - 1);
     }
     moveCursor(moving, true);
-    broadcastEffectEvent(kEventSelection, view_.document);
+    broadcastEffectEvent(EventSelectionChanged, view_.document);
 }
 
 void DataWindow::keyPressEvent(QKeyEvent *event) {
@@ -405,7 +337,7 @@ void DataWindow::keyPressEvent(QKeyEvent *event) {
             scrollTo(0);
             if (end >= 0) {
                 setSelection(0, end);
-                broadcastEffectEvent(kEventSelection, view_.document);
+                broadcastEffectEvent(EventSelectionChanged, view_.document);
             }
             setCursorFrame(0);
         } else {
@@ -418,7 +350,7 @@ void DataWindow::keyPressEvent(QKeyEvent *event) {
         const int32_t start = view_.hasSelection ? view_.selStart : view_.cursorPos;
         if (shift && start < frames) {
             setSelection(start, frames - 1);
-            broadcastEffectEvent(kEventSelection, view_.document);
+            broadcastEffectEvent(EventSelectionChanged, view_.document);
         } else if (!shift) {
             clearSelection();
         }

@@ -1,34 +1,20 @@
-// Documents: the SampleDocument record with its temporary files, the document window (an MDI
-// child holding the ruler and the data window), the data window's record and private messages,
-// activation and closing.
+// "OrvelDataClass": the data window, which draws a document's waveform and owns its selection,
+// cursor and the document itself; its private messages and its record.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 #include <QWidget>
 
-#include <memory>
 #include <vector>
 
-#include "sample_document.h"
-#include "window_message.h"
+#include "document_record.h"
+#include "platform/gui/window_message.h"
 
-class QMdiSubWindow;
 class QScrollBar;
 class QTimer;
 
 namespace orvel::editor {
-
-struct DocumentDeleter {
-    void operator()(SampleDocument *doc) const;
-};
-using DocumentPtr = std::unique_ptr<SampleDocument, DocumentDeleter>;
-
-// Allocates and fills a record and creates its temporary files; null after a message (5007 for
-// memory, the store's own for the files). show opens the text details of a new sound.
-DocumentPtr CreateDocument(bool show);
-// Deletes the data and undo files and frees the cache and the record.
-void DestroyDocument(SampleDocument *doc);
 
 // Data window messages.
 enum DataMessage : uint32_t {
@@ -48,23 +34,6 @@ enum DataMessage : uint32_t {
     DWM_SETPLAYCURSOR = 0x40e,
     DWM_REPAINT = 0x40f,
     DWM_SHOWSELECTION = 0x410,
-};
-
-// Messages to the frame.
-enum FrameMessage : uint32_t {
-    FWM_SHOWSELECTION = 0x800,
-    FWM_SHOWCURSOR = 0x801,
-    FWM_UNDOCHANGED = 0x1400,
-    FWM_CLIPWRITTEN = 0x1401,
-    FWM_PANELRIGHTPRESS = 0x1501,
-    FWM_PANELLEFTPRESS = 0x1503,
-    FWM_PLAYDONE = 0x2600,
-    FWM_RECORDDONE = 0x2601,
-    FWM_RESTARTPLAY = 0x2604,
-    FWM_OPENASSOCFILE = 0x2605,
-    FWM_DATAPAINTED = 0x2606,
-    FWM_DATACREATED = 0x2608,
-    FWM_QUERY = 0x3000,
 };
 
 // The record of a data window.
@@ -169,7 +138,7 @@ protected:
     bool focusNextPrevChild(bool) override { return false; } // Tab changes the selected channel
 
 private:
-    // Display (waveform_view.cpp)
+    // Display (data_window.cpp)
     void layoutBands();
     void updateBand();
     void updateScrollRange();
@@ -189,7 +158,7 @@ private:
     void setPlayMarker(int32_t frame);
     void onHorizontalAction(int action);
     void onVerticalAction(int action);
-    // Selection and cursor (selection.cpp)
+    // Selection, cursor, mouse and keys (data_window_input.cpp)
     void setSelection(int32_t start, int32_t end);
     void showSelection(int32_t start, int32_t end);
     void clearSelection();
@@ -218,57 +187,5 @@ private:
     bool activatingClick_ = false;
     bool focusedByPress_ = false; // the focus came with a click into a window that was not active
 };
-
-// "OrvelMDIChild": the ruler across the top and the data window below it.
-class DocumentWindow : public QWidget, public MessageWindow {
-    Q_OBJECT
-public:
-    explicit DocumentWindow(DocumentPtr document);
-    ~DocumentWindow() override;
-
-    LResult message(uint32_t msg, WParam wParam, LParam lParam) override;
-
-    DataWindow *dataWindow() const { return data_; }
-    QWidget *ruler() const { return ruler_; }
-    SampleDocument *document() const { return data_->document(); }
-    QMdiSubWindow *subWindow() const;
-
-    // Becomes the active document window (MDI activation).
-    void activate();
-    // Restores a minimized window and asks whether it may close (the save prompt).
-    bool queryClose();
-    // Destroys the window (and so its document) without asking.
-    void destroyWindow();
-    void showRuler(bool shown);
-
-protected:
-    void resizeEvent(QResizeEvent *) override;
-    void closeEvent(QCloseEvent *) override;
-
-private:
-    void layoutChildren();
-
-    DataWindow *data_ = nullptr;
-    QWidget *ruler_ = nullptr;
-    bool agreedToClose_ = false;
-};
-
-// Creates the MDI child for the active document (which it takes over) and shows it; null when the
-// window cannot be made.
-DocumentWindow *CreateDocumentWindow(DocumentPtr document);
-
-// Titles a window without a file "Sample" + the number of windows created so far; from 100 on the
-// word loses its last letter so that the title stays an 8-character file name (Sampl100).
-void SetSampleTitle(DocumentWindow *window);
-QString sampleTitle(int number);
-
-// Asks to save a modified document before its window closes; false keeps the window.
-bool QuerySaveOnClose(DataWindow *dataWindow);
-
-// File > New: an empty document of the settings' NewBits, NewChannels and NewRate.
-DocumentWindow *newDocument();
-
-// The document windows of the MDI client in creation order.
-QList<DocumentWindow *> documentWindows();
 
 } // namespace orvel::editor
