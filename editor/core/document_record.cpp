@@ -1,4 +1,5 @@
 #include "document_record.h"
+#include "text_details.h"
 
 #include "commands.h"
 #include "editor_state.h"
@@ -25,7 +26,7 @@ void copyText(char *field, size_t size, const char *text) {
 
 void DocumentDeleter::operator()(SampleDocument *doc) const { DestroyDocument(doc); }
 
-DocumentPtr CreateDocument() {
+DocumentPtr CreateDocument(bool newSound) {
     EditorState &ed = editor();
     DocumentPtr doc;
     try {
@@ -74,6 +75,8 @@ DocumentPtr CreateDocument() {
 
     if (MAKETMPNAMES(ed.instance, doc.get(), kSettingsSection) != 0)
         return nullptr; // the store has shown its message; the deleter frees the record
+    if (newSound)
+        fillNewDocumentDetails(documentDetails(doc.get()));
     return doc;
 }
 
@@ -83,6 +86,7 @@ void DestroyDocument(SampleDocument *doc) {
     // An editor ended without anyone to ask keeps unsaved sounds for the next start's offer.
     if (!(keepUnsavedSounds() && doc->modified && doc->contentState != 0))
         ORVELDELETEWORKFILES(doc);
+    freeDocumentDetails(doc);
     delete[] doc->cacheBuffer;
     delete doc;
 }

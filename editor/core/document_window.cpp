@@ -172,7 +172,7 @@ bool QuerySaveOnClose(DataWindow *dataWindow) {
 DocumentWindow *newDocument() {
     EditorState &ed = editor();
     SampleDocument *previous = ed.activeDocument;
-    DocumentPtr doc = CreateDocument();
+    DocumentPtr doc = CreateDocument(true);
     if (!doc)
         return nullptr;
     ed.activeDocument = doc.get();

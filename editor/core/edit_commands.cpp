@@ -330,7 +330,7 @@ void createClipWindow() {
         return;
     EditorState &ed = editor();
     SampleDocument *previous = ed.activeDocument;
-    DocumentPtr doc = CreateDocument();
+    DocumentPtr doc = CreateDocument(true); // a new sound: the default text details
     if (!doc)
         return;
     ed.activeDocument = doc.get();

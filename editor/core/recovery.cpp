@@ -43,7 +43,7 @@ QString describe(const OrvelLeftover &item) {
 bool recover(const OrvelLeftover &item) {
     EditorState &ed = editor();
     SampleDocument *previous = ed.activeDocument;
-    DocumentPtr doc = CreateDocument();
+    DocumentPtr doc = CreateDocument(false);
     if (!doc)
         return false;
     if (ORVELRECOVERLEFTOVER(&item, doc.get()) != 0) {

@@ -8,7 +8,9 @@
 #include "menu_helpers.h"
 #include "open_dialog.h"
 #include "orvellib.h"
+#include "save_file.h"
 #include "settings.h"
+#include "text_details.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -262,6 +264,29 @@ protected:
 
 } // namespace
 
+int16_t runConversion(const char *title, const char *line1, int sourceFd, SAMPLEFILEINFO &source, int destFd,
+                      SAMPLEFILEINFO &dest, uint16_t flags) {
+    source.lpfnProgress = CONVERTCALLBACKPROC;
+    dest.lpfnProgress = CONVERTCALLBACKPROC;
+    LoadJob job;
+    job.record.title = title;
+    job.record.line1 = line1;
+    job.record.line2 = "";
+    job.record.startProc = LOADPROC;
+    job.record.param = &job;
+    job.sourceFd = sourceFd;
+    job.source = &source;
+    job.destFd = destFd;
+    job.dest = &dest;
+    job.flags = flags;
+    {
+        CurrentJob current(&job);
+        PROGRESSINIT(orvel::windowHandle(frameWidget()), &job.record);
+    }
+    // 1: Cancel came before the operation started.
+    return job.result == 1 ? static_cast<int16_t>(SMPCONV_ERR_CANCEL) : job.result;
+}
+
 // ---- Open -------------------------------------------------------------------------------------------
 
 QString conversionText(int id) {
@@ -287,6 +312,11 @@ int documentDataFormat(const SampleDocument *document) {
     QWidget *window = document ? orvel::widgetFromHandle(document->dataWindow) : nullptr;
     const QVariant format = window ? window->property(kDataFormatProperty) : QVariant();
     return format.isValid() ? format.toInt() : -1;
+}
+
+void setDocumentDataFormat(const SampleDocument *document, int dataFormat) {
+    if (QWidget *window = document ? orvel::widgetFromHandle(document->dataWindow) : nullptr)
+        window->setProperty(kDataFormatProperty, dataFormat);
 }
 
 static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request) {
@@ -357,7 +387,8 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
         ed.settings.lastFileType = type;
         writeIntSetting("LastFileType", type);
     }
-    // The text details of a WAVE file come with the details list.
+    if (type == SMP_TYPE_WAVE)
+        readInfoList(file.get(), documentDetails(doc.get()));
     file.reset();
 
     SampleDocument *record = doc.get();
@@ -388,7 +419,7 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
 DocumentWindow *openDocument(const OpenRequest &request) {
     EditorState &ed = editor();
     SampleDocument *previous = ed.activeDocument;
-    DocumentPtr doc = CreateDocument();
+    DocumentPtr doc = CreateDocument(false);
     if (!doc)
         return nullptr;
     ed.activeDocument = doc.get();
@@ -408,7 +439,7 @@ void openDroppedFiles(const QStringList &paths) {
     EditorState &ed = editor();
     for (const QString &path : paths) {
         SampleDocument *previous = ed.activeDocument;
-        DocumentPtr doc = CreateDocument();
+        DocumentPtr doc = CreateDocument(false);
         if (!doc)
             return; // the memory message is shown; the rest are not tried
         ed.activeDocument = doc.get();
@@ -484,6 +515,8 @@ void installFileCommands(FrameWindow *frame) {
             openDocument(request);
         });
     editor().openFile = [](const QString &path) { return openDocumentFile(path) != nullptr; };
+    readDefaultDetails();
+    installSaveCommands(frame);
     frame->installEventFilter(new DropFilter(frame));
 }
 

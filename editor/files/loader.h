@@ -54,11 +54,18 @@ bool runRawFileTypeDialog(QWidget *owner, RawFileChoice &choice);
 
 // The data format a loaded document had in its file (Save writes it back); -1 for others.
 int documentDataFormat(const SampleDocument *document);
+// After a save: the format the document now has in its file.
+void setDocumentDataFormat(const SampleDocument *document, int dataFormat);
 
 // Recent files: adds the path (most recent first, at most four, no duplicates) and rewrites the
 // File menus' items 151 to 154.
 void addRecentFile(const QString &path, int fileType, int dataFormat);
 void refreshRecentFileMenus();
+
+// LOADPROC in the progress dialog titled title: QSCONVERTSAMPLEFD from sourceFd to destFd with
+// CONVERTCALLBACKPROC as both records' progress. Returns the library's result; Cancel is -33.
+int16_t runConversion(const char *title, const char *line1, int sourceFd, SAMPLEFILEINFO &source, int destFd,
+                      SAMPLEFILEINFO &dest, uint16_t flags);
 
 // The catalogue texts of the conversion library's codes and names.
 QString conversionText(int id);

@@ -87,6 +87,13 @@ const std::vector<OpenFilter> &openFilters() {
     return filters;
 }
 
+QStringList openNameFilters() {
+    QStringList filters;
+    for (const OpenFilter &f : openFilters())
+        filters.append(nameFilter(f));
+    return filters;
+}
+
 int openFilterIndexOf(int fileType) {
     // A type without an entry (such as the editor's own) opens on the WAVE entry.
     const auto &filters = openFilters();
@@ -151,9 +158,7 @@ bool runOpenDialog(QWidget *owner, OpenChoice &choice) {
     chooser->setOption(QFileDialog::ReadOnly);
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
-    QStringList filters;
-    for (const OpenFilter &f : openFilters())
-        filters.append(nameFilter(f));
+    const QStringList filters = openNameFilters();
     chooser->setNameFilters(filters);
     chooser->selectNameFilter(filters.at(openFilterIndexOf(s.lastFileType) - 1));
     layout->addWidget(chooser, 1);

@@ -22,6 +22,8 @@ struct OpenFilter {
     int fileType;
 };
 const std::vector<OpenFilter> &openFilters();
+// The list as the file chooser's name filters, in list order.
+QStringList openNameFilters();
 // The list index (1-based) the dialog opens on for the last-used type: a type not in the list
 // gives 9 (Microsoft Wave).
 int openFilterIndexOf(int fileType);

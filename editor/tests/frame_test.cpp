@@ -207,8 +207,8 @@ TEST_F(FrameTest, CommandsNotBuiltYetAreClaimedAndShowNothing) {
         ++*counter;
         return 1;
     };
-    for (int id : {102, 103, 106, 107, 108, 109, 110, 111, 112, 113, 115, 116, 119, 130, 131, 132,
-                   133, 148, 151, 190})
+    for (int id : {106, 108, 109, 110, 111, 112, 113, 115, 116, 119, 130, 131, 132,
+                   133, 148, 151})
         EXPECT_TRUE(frame->routeCommand(id)) << id;
     QApplication::processEvents();
     support::uiHooks().messageBox = saved;
