@@ -2,6 +2,9 @@
 // document's working file through the support library, one block per device buffer.
 #include "transport.h"
 
+#include "effect_events.h"
+#include "frame_messages.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -101,13 +104,13 @@ public:
     }
     LResult message(uint32_t msg, WParam wParam, LParam lParam) override {
         switch (msg) {
-        case UM_PLAYBUFFERDONE:
+        case FWM_PLAYDONE:
             playBufferDone(wParam, lParam);
             return 0;
-        case UM_RECORDBUFFERDONE:
+        case FWM_RECORDDONE:
             recordBufferDone(wParam, reinterpret_cast<WAVEHDR *>(lParam));
             return 0;
-        case UM_TRANSPORTRESTART:
+        case FWM_RESTARTPLAY:
             restart(static_cast<int>(wParam));
             return 0;
         default:
@@ -257,7 +260,7 @@ void endPlay() {
     EditorState &ed = editor();
     ed.playFile = -1;
     setTransportState();
-    broadcastEffectEvent(EventPlayEnd, t.playDoc);
+    broadcastEffectEvent(EventPlayStopped, t.playDoc);
     if (t.playWindow && t.playWindow == ed.activeDataWindow && t.frame && t.frame->isActiveWindow()) {
         t.playWindow->setFocus(Qt::OtherFocusReason);
         if (transportHooks().showPosition)
@@ -301,7 +304,7 @@ bool startStream() {
                          static_cast<uint16_t>(t.channels * t.bits / 8), t.bits};
     d->wDeviceID = t.out;
     d->hwndNotify = windowHandle(t.window);
-    d->wNotifyMsg = UM_PLAYBUFFERDONE;
+    d->wNotifyMsg = FWM_PLAYDONE;
     d->dwBytesPending = d->dwBytesToQueue = static_cast<uint32_t>(std::min<uint64_t>(total / divisor, kEndless));
     if (MMRESULT r = WAVEOPENPLAY(d, &format)) {
         showOpenError(r, false);
@@ -311,7 +314,7 @@ bool startStream() {
     if (preload)
         mm::waveOutPause(d->hWaveOut);
     else
-        broadcastEffectEvent(EventPlayStart, t.playDoc);
+        broadcastEffectEvent(EventPlayStarted, t.playDoc);
     if (t.playWindow)
         sendMessage(t.playWindow, DWM_SHOWSELECTION, 0);
     t.playing = true;
@@ -326,7 +329,7 @@ bool startStream() {
     }
     if (preload) {
         mm::waveOutRestart(d->hWaveOut);
-        broadcastEffectEvent(EventPlayStart, t.playDoc);
+        broadcastEffectEvent(EventPlayStarted, t.playDoc);
     }
     if (t.dataPlay)
         reportPosition(-1);
@@ -496,7 +499,7 @@ void endRecording() {
     if (transportHooks().diskBar)
         transportHooks().diskBar(false, 0);
     setTransportState();
-    broadcastEffectEvent(EventRecordEnd, doc);
+    broadcastEffectEvent(EventRecordStopped, doc);
     leaveLoopIfIdle();
 }
 
@@ -644,7 +647,7 @@ void play(bool ctrl) {
     if (!doc || doc->frames == 0)
         return;
     if (t.playing) {
-        postMessage(t.window, UM_TRANSPORTRESTART, CmdTransportPlay);
+        postMessage(t.window, FWM_RESTARTPLAY, CmdTransportPlay);
         return;
     }
     const int64_t frames = doc->frames;
@@ -833,14 +836,14 @@ bool startRecordingInto(SampleDocument *doc, uint32_t startOffset, uint32_t byte
     WAVEDEVICE *d = t.device.get();
     d->wDeviceID = t.in;
     d->hwndNotify = windowHandle(t.window);
-    d->wNotifyMsg = UM_RECORDBUFFERDONE;
+    d->wNotifyMsg = FWM_RECORDDONE;
     d->dwBytesPending = d->dwBytesToQueue = byteLimit ? byteLimit : kRecordLimit;
     t.recordWindow = ed.activeDataWindow && ed.activeDocument == doc ? ed.activeDataWindow : nullptr;
     if (MMRESULT r = WAVEOPENRECORD(d, &format)) {
         showOpenError(r, true);
         return false;
     }
-    broadcastEffectEvent(EventRecordStart, doc);
+    broadcastEffectEvent(EventRecordStarted, doc);
     t.recordDoc = doc;
     doc->sampleWords = doc->frames = 0;
     t.valuesWritten = startOffset / 2;

@@ -18,19 +18,10 @@ namespace orvel::editor {
 
 class FrameWindow;
 
+// The play and record completions and the restart keep the frame's numbers (frame_messages.h);
+// the level monitor's completion goes to the record dialog.
 enum TransportMessage : uint32_t {
-    UM_PLAYBUFFERDONE = 0x2600,
-    UM_RECORDBUFFERDONE = 0x2601,
-    UM_TRANSPORTRESTART = 0x2604,
     UM_LEVELBUFFERDONE = 0x2607,
-};
-
-enum TransportEvent : int {
-    EventPlayStart = 4,
-    EventPlayEnd = 5,
-    EventRecordStart = 6,
-    EventRecordEnd = 7,
-    EventPlayPosition = 17,
 };
 
 inline constexpr uint16_t kNoDevice = WAVEDEVICE_NONE;
