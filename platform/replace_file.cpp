@@ -171,6 +171,11 @@ bool ReplacementFile::nameUnnamedFile() {
     return false;
 }
 
+std::string ReplacementFile::writablePath() const {
+    if (!tempPath_.empty() || fd_ < 0) return tempPath_;
+    return "/proc/self/fd/" + std::to_string(fd_);
+}
+
 void ReplacementFile::abandon() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!tempPath_.empty()) {

@@ -31,6 +31,8 @@ public:
     int fd() const { return fd_; }
     // The temporary's name; empty while the content is an unnamed file of the folder (until commit).
     const std::string &temporaryPath() const { return tempPath_; }
+    // A path through which a library that writes by name can write the content.
+    std::string writablePath() const;
     // The file that commit() replaces (the target with links resolved).
     const std::string &targetPath() const { return target_; }
 

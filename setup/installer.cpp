@@ -489,7 +489,7 @@ int SetupWindow::copyOne(const FileEntry &file, QDialog *dialog) {
     if (!out.valid()) return failed(false);
     if (file.compressed) {
         std::string error;
-        if (!expandFile(local(source), out.temporaryPath(), &error))
+        if (!expandFile(local(source), out.writablePath(), &error))
             return failed(error.rfind("cannot write", 0) != 0);
     } else {
         FileHandle in = FileHandle::open(local(source), OpenMode::Read);

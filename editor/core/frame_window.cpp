@@ -231,6 +231,11 @@ void FrameWindow::onAccelerator(int id) {
 }
 
 void FrameWindow::createBars() {
+    const Instruments in = createInstruments(area_, this);
+    toolBar_ = in.toolBar;
+    statusPanel_ = in.statusPanel;
+    statusBar_ = in.bottomBar;
+    transport_ = in.transport;
 }
 
 uintptr_t FrameWindow::plainMenuHandle() const { return orvel::windowHandle(plainBar_); }
