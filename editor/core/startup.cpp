@@ -8,6 +8,7 @@
 #include "effect_events.h"
 #include "effects_host.h"
 #include "frame_window.h"
+#include "instruments.h"
 #include "loader.h"
 #include "platform/gui/module_loader.h"
 #include "orvellib.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -65,6 +67,19 @@ void installCommands(FrameWindow *frame) {
     installStatusCommands(frame);
     installDataFormatCommands(frame);
     installTransport(frame);
+    // The transport shows its position, the recorded length and the disk bar in the instruments.
+    TransportHooks &hooks = transportHooks();
+    hooks.showPosition = [](int32_t frame) { showPositionField(frame); };
+    hooks.showLength = [](uint32_t frames) { showRecordedLength(frames); };
+    hooks.diskBar = [](bool shown, uint64_t range) {
+        if (shown)
+            showDiskBar(static_cast<uint32_t>(std::min<uint64_t>(range, UINT32_MAX)));
+        else
+            hideDiskBar();
+    };
+    hooks.diskBarPosition = [](uint64_t position) {
+        setDiskBarPosition(static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX)));
+    };
 }
 
 bool startEditor(EditorSession &session, const QString &file, const QStringList &controlLibraries) {

@@ -208,6 +208,12 @@ void showLengthField(const SampleDocument *doc) {
     setField(g_instruments.statusPanel, FieldLength, doc ? positionText(doc, doc->frames) : std::string());
 }
 
+void showRecordedLength(uint32_t frames) {
+    const SampleDocument *doc = activeDoc();
+    if (doc)
+        setField(g_instruments.statusPanel, FieldLength, positionText(doc, frames));
+}
+
 void showPositionField(int64_t frame) {
     const SampleDocument *doc = activeDoc();
     if (!doc || doc->frames == 0)

@@ -58,6 +58,7 @@ void placeInstruments(bool toolBarShown);
 // The status fields, formatted in the active document's status format (padded form).
 void showFormatFields(const SampleDocument *doc);    // length, channels, bits, rate
 void showLengthField(const SampleDocument *doc);
+void showRecordedLength(uint32_t frames);             // the length field while recording
 void showPositionField(int64_t frame);                // empty when negative or no data
 void showSelectionFields(int32_t start, int32_t end); // empty parts as the rules say
 void showZoomField(int32_t samplesPerPixel);          // "1:%d"
