@@ -36,10 +36,15 @@ void changedValues(SampleDocument *doc) {
 }
 
 // The end of an effect whose work failed or was cancelled after its undo data were saved.
-int16_t abandon(SampleDocument *doc) {
-    restoreAfterFailure(doc);
-    FlushSampleCache(doc);
+int16_t abandon(orvel::UndoGuard &undo) {
+    undo.fail(true);
     return -1;
+}
+
+// The end of an effect that did its work: the journal stays for Undo.
+void done(SampleDocument *doc, orvel::UndoGuard &undo) {
+    undo.commit();
+    changedValues(doc);
 }
 
 // Family 1: one sample-modify operation over the selection.
@@ -51,13 +56,14 @@ struct ModifyEffect {
 };
 
 int16_t runModifyEffect(SampleDocument *doc, const ModifyEffect &e, int16_t value, int32_t value2) {
-    if (saveUndoRange(doc, e.undoText, selectionWords(doc)) < 0)
+    orvel::UndoGuard undo = saveUndoRange(doc, e.undoText, selectionWords(doc));
+    if (!undo)
         return -1;
     Busy busy(doc);
     if (runSampleModify(doc, e.operation, doc->selStart, selectionFrames(doc), static_cast<int16_t>(doc->selChannel), value,
                         value2, e.caption, e.text) < 0)
-        return abandon(doc);
-    changedValues(doc);
+        return abandon(undo);
+    done(doc, undo);
     return 0;
 }
 
@@ -72,14 +78,15 @@ int16_t runBlockEffect(SampleDocument *doc, const char *caption, const char *tex
 }
 
 int16_t rampEffect(SampleDocument *doc, int a, int b) {
-    if (saveUndoRange(doc, "&Undo Fade\tCtrl+Z", selectionWords(doc)) < 0)
+    orvel::UndoGuard undo = saveUndoRange(doc, "&Undo Fade\tCtrl+Z", selectionWords(doc));
+    if (!undo)
         return -1;
     Busy busy(doc);
     GainRamp ramp(selectionFrames(doc), a, b);
     const ChannelMask mask = ChannelMask::of(doc->channels, doc->selChannel);
     if (runBlockEffect(doc, "Fade", "Fading Data", [&](int16_t *w, long n) { fadeFrames(w, n, mask, ramp); }) < 0)
-        return abandon(doc);
-    changedValues(doc);
+        return abandon(undo);
+    done(doc, undo);
     return 0;
 }
 
@@ -100,14 +107,15 @@ int16_t panEntry(SampleDocument *doc, int a, int b) {
         fxMessage("Only Stereo files can be panned.", kInfo);
         return -1;
     }
-    if (saveUndoRange(doc, "&Undo Pan\tCtrl+Z", selectionWords(doc)) < 0)
+    orvel::UndoGuard undo = saveUndoRange(doc, "&Undo Pan\tCtrl+Z", selectionWords(doc));
+    if (!undo)
         return -1;
     Busy busy(doc);
     GainRamp left(selectionFrames(doc), a, b);
     GainRamp right = GainRamp::mirrored(selectionFrames(doc), a, b);
     if (runBlockEffect(doc, "Pan", "Panning Data", [&](int16_t *w, long n) { panFrames(w, n, left, right); }) < 0)
-        return abandon(doc);
-    changedValues(doc);
+        return abandon(undo);
+    done(doc, undo);
     return 0;
 }
 
@@ -232,13 +240,15 @@ ORVEL_EXPORT int16_t FlipSample(SampleDocument *doc) {
 ORVEL_EXPORT int16_t Normalize(SampleDocument *doc) {
     if (!begin(doc) || !needSelection(doc))
         return -1;
-    if (saveUndoRange(doc, "&Undo Normalize\tCtrl+Z", selectionWords(doc)) < 0)
+    orvel::UndoGuard undo = saveUndoRange(doc, "&Undo Normalize\tCtrl+Z", selectionWords(doc));
+    if (!undo)
         return -1;
     Busy busy(doc);
     FlushSampleCache(doc);
     int32_t peak = 0;
     if (scanPeak(doc, peak) < 0) {
-        // Nothing was changed yet; the journal holds the sound as it is.
+        // Nothing was changed yet: there is nothing to undo either.
+        undo.fail(false);
         return -1;
     }
     int16_t r;
@@ -256,8 +266,8 @@ ORVEL_EXPORT int16_t Normalize(SampleDocument *doc) {
         });
     }
     if (r < 0)
-        return abandon(doc);
-    changedValues(doc);
+        return abandon(undo);
+    done(doc, undo);
     return 0;
 }
 
@@ -327,21 +337,23 @@ ORVEL_EXPORT int16_t LinearPanRightToLeft(SampleDocument *doc) { return panEntry
 ORVEL_EXPORT int16_t SmoothSample(SampleDocument *doc) {
     if (!begin(doc) || !needSelection(doc))
         return -1;
-    if (saveUndoRange(doc, "&Undo Smooth\tCtrl+Z", selectionWords(doc)) < 0)
+    orvel::UndoGuard undo = saveUndoRange(doc, "&Undo Smooth\tCtrl+Z", selectionWords(doc));
+    if (!undo)
         return -1;
     Busy busy(doc);
     Smoother smoother;
     const ChannelMask mask = ChannelMask::of(doc->channels, doc->selChannel);
     if (runBlockEffect(doc, "Smooth", "Smoothing Data", [&](int16_t *w, long n) { smoother.run(w, n, mask); }) < 0)
-        return abandon(doc);
-    changedValues(doc);
+        return abandon(undo);
+    done(doc, undo);
     return 0;
 }
 
 ORVEL_EXPORT int16_t ReverseSample(SampleDocument *doc) {
     if (!begin(doc) || !needSelection(doc))
         return -1;
-    if (saveUndoRange(doc, "&Undo Reverse\tCtrl+Z", selectionWords(doc)) < 0)
+    orvel::UndoGuard undo = saveUndoRange(doc, "&Undo Reverse\tCtrl+Z", selectionWords(doc));
+    if (!undo)
         return -1;
     Busy busy(doc);
     const ChannelMask mask = ChannelMask::of(doc->channels, doc->selChannel);
@@ -349,7 +361,7 @@ ORVEL_EXPORT int16_t ReverseSample(SampleDocument *doc) {
     if (2LL * doc->channels * frames < doc->cacheSize) {
         int16_t *words = cacheAt(doc, first);
         if (!words)
-            return abandon(doc);
+            return abandon(undo);
         reverseFrames(words, frames, mask);
         doc->cacheDirty = 1;
         FlushSampleCache(doc);
@@ -363,10 +375,10 @@ ORVEL_EXPORT int16_t ReverseSample(SampleDocument *doc) {
         }
         if (runInProgress(doc, "Reverse", "Reversing Data",
                           [&](ProgressCallback cb) { return reverseLarge(doc, first, frames, mask, buffer, cb); }) < 0)
-            return abandon(doc);
+            return abandon(undo);
         ReadSampleWord(doc, 0, 0, 1);
     }
-    changedValues(doc);
+    done(doc, undo);
     return 0;
 }
 

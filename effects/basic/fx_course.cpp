@@ -34,7 +34,6 @@ struct ProgressJob {
 };
 ProgressJob *running = nullptr;
 
-bool g_undoSaved = false;
 
 // MODIFYCALLBACKPROC: drives the bar and reports Cancel to the support library.
 int16_t progressCallback(int16_t op, int32_t value) {
@@ -132,7 +131,6 @@ bool needSelection(const SampleDocument *doc) {
 
 bool shiftRun(const SampleDocument *doc) { return (doc->invokeFlags & 1) != 0; }
 
-bool undoSaved() { return g_undoSaved; }
 
 int16_t runInProgress(const SampleDocument *doc, const char *caption, const char *text,
                       const std::function<int16_t(ProgressCallback)> &op) {
@@ -157,14 +155,15 @@ int16_t runInProgress(const SampleDocument *doc, const char *caption, const char
 
 namespace {
 
-int16_t saveUndo(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t insertedFrames, int32_t words) {
-    g_undoSaved = false;
+orvel::UndoRecording recordUndo(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t insertedFrames,
+                                int32_t words) {
+    using orvel::UndoRecording;
     if (static_cast<int64_t>(doc->undoBufferSize) < 2LL * words) {
         if (fxMessage("This effect is larger than the Undo Buffer. You will not be able to undo it.",
                       kOkCancel | kInfo) != ORVEL_IDOK)
-            return -1;
+            return UndoRecording::Refused;
         SETUNDOTEXT(doc, kCantUndo, 1);
-        return 0;
+        return UndoRecording::WithoutUndo;
     }
     const UndoEntry begin{ORVEL_UNDO_START, 0, 0};
     int16_t r = ADDUNDOOPERATION(doc, &begin, 0, nullptr);
@@ -181,35 +180,34 @@ int16_t saveUndo(SampleDocument *doc, const char *undoText, int32_t startWord, i
     if (r < 0) {
         if (r != ORVEL_CANCELLED)
             fxMessage("An Undo error has occured. Check your disk space to see if it may be full.", kStop);
-        const UndoEntry empty{ORVEL_UNDO_START, 0, 0};
-        ADDUNDOOPERATION(doc, &empty, 0, nullptr);
+        orvel::UndoGuard::emptyJournal(doc);
         SETUNDOTEXT(doc, kCantUndo, 1);
-        return -1;
+        return UndoRecording::Refused;
     }
     SETUNDOTEXT(doc, undoText, 0);
-    g_undoSaved = true;
-    return 0;
+    return UndoRecording::Recorded;
+}
+
+orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t insertedFrames,
+                          int32_t words) {
+    orvel::UndoGuard::Hooks hooks;
+    hooks.record = [=](SampleDocument *d) { return recordUndo(d, undoText, startWord, insertedFrames, words); };
+    // Replaying cannot be cancelled halfway (the journal would apply twice), so it runs to the
+    // end; the dialog only shows that the editor is busy.
+    hooks.restore = [](SampleDocument *d) {
+        return runInProgress(d, "Undo", "Restoring Data", [&](ProgressCallback cb) { return DOUNDO(d, cb); });
+    };
+    hooks.refresh = [](SampleDocument *d) {
+        d->needsRepaint = 1;
+        FlushSampleCache(d);
+    };
+    return orvel::UndoGuard::begin(doc, std::move(hooks));
 }
 
 } // namespace
 
-int16_t saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words) {
+orvel::UndoGuard saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words) {
     return saveUndo(doc, undoText, doc->selStart * static_cast<int32_t>(doc->channels), 0, words);
-}
-
-int16_t saveUndoWithInsert(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t frames, int32_t words) {
-    return saveUndo(doc, undoText, startWord, frames, words);
-}
-
-void restoreAfterFailure(SampleDocument *doc) {
-    if (g_undoSaved) {
-        // Replaying cannot be cancelled halfway (the journal would apply twice), so it runs to
-        // the end; the dialog only shows that the editor is busy.
-        runInProgress(doc, "Undo", "Restoring Data", [&](ProgressCallback cb) { return DOUNDO(doc, cb); });
-        doc->needsRepaint = 1;
-    }
-    g_undoSaved = false;
-    SETUNDOTEXT(doc, kCantUndo, 1);
 }
 
 int16_t runSampleModify(SampleDocument *doc, int16_t operation, int32_t start, int32_t frames, int16_t channel,

@@ -8,6 +8,7 @@
 
 #include "numfmt/numfmt.h"
 #include "orvellib.h"
+#include "support/undo_guard.h"
 #include "sample_document.h"
 
 namespace orvel::fx {
@@ -50,17 +51,13 @@ bool needSelection(const SampleDocument *doc);
 
 bool shiftRun(const SampleDocument *doc);
 
-// Undo data for n words from frame selStart; 0 go on, -1 abandon the effect.
-int16_t saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words);
-// Undo data when f frames will be inserted at the start before n words from word start change.
-int16_t saveUndoWithInsert(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t frames, int32_t words);
-// After a cancel or a failure in the middle of an effect whose undo data were saved: the journal
-// puts the sound back, so a half-done effect never stays behind. Nothing to undo afterwards.
-void restoreAfterFailure(SampleDocument *doc);
-// True when the last saveUndo* saved a journal (false when the user chose to go on without).
-bool undoSaved();
+// The undo guard of an effect over n words from frame selStart: false when the effect must not
+// run (the user cancelled, or the journal could not be written). The effect commits it when done;
+// a failure or cancel in the middle puts the sound back from the journal, so a half-done effect
+// never stays behind, and leaves nothing to undo.
+orvel::UndoGuard saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words);
 
-inline constexpr const char *kCantUndo = "Can't &Undo";
+inline constexpr const char *kCantUndo = ORVEL_CANT_UNDO_TEXT;
 
 // Runs op(callback) inside the progress dialog (caption, status line) owned by the frame and
 // returns its result: ORVEL_CANCELLED after Cancel, -1 when no dialog could be made.

@@ -390,8 +390,8 @@ TEST_F(FxModule, CancelPutsTheSoundBack) {
         // Saving the undo data takes the first 14 turns of the dialog, the work the next ones.
         {"FadeOutSample", 18, "Can't &Undo"}, {"ReverseSample", 17, "Can't &Undo"}, {"FlipSample", 18, "Can't &Undo"},
         {"Normalize", 32, "Can't &Undo"}, {"SmoothSample", 3, "Can't &Undo"},
-        // A cancelled scan has changed nothing; its journal holds the sound as it is.
-        {"Normalize", 20, "&Undo Normalize\tCtrl+Z"},
+        // A cancelled scan has changed nothing, so it leaves nothing to undo.
+        {"Normalize", 20, "Can't &Undo"},
     };
     Words in(200000);
     for (size_t i = 0; i < in.size(); ++i)
