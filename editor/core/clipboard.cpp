@@ -112,7 +112,7 @@ bool readMemoryFile(int fd, QByteArray &out) {
 int importWave(const QByteArray &bytes) {
     FileHandle file = memoryFile();
     if (!file || fileWrite(file.get(), bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
-        return -6;
+        return ClipNoMemory;
     DataCopy copy{file.get(), {}, {}};
     SAMPLEFILEINFO &wave = copy.wave;
     // The reader marks the record as WAVE once it has read the format: a refusal after that
@@ -121,19 +121,19 @@ int importWave(const QByteArray &bytes) {
     const int16_t r = QSREADWAVEINFO(file.get(), &wave, 0, 0);
     const bool formatRead = wave.wFileType == SMP_TYPE_WAVE;
     if (formatRead && wave.wFormatTag != kPcmTag)
-        return -3;
+        return ClipNotPcm;
     if (formatRead && r == SMPCONV_ERR_UNKNOWN_TYPE)
-        return -9; // wider than 16 bits, or more than two channels
+        return ClipLayout; // wider than 16 bits, or more than two channels
     if (r != SMPCONV_OK)
-        return -4;
+        return ClipNoData;
     if (wave.dwSampleRate == 0)
-        return -9;
+        return ClipLayout;
 
     // A data size past the end is cut to what is there, and to whole frames: a stray byte at
     // the end is not a sample.
     const long long at = fileTell(file.get());
     if (at < 0 || at > bytes.size())
-        return -4;
+        return ClipNoData;
     const uint32_t sampleBytes = wave.wBitsPerSample / 8;
     uint64_t dataBytes = std::min<uint64_t>(wave.dwStoredLength, static_cast<uint64_t>(bytes.size() - at));
     dataBytes -= dataBytes % (sampleBytes * wave.wChannels);
@@ -154,7 +154,7 @@ int importWave(const QByteArray &bytes) {
     const int16_t w = ORVELWRITECLIPFILE(QFile::encodeName(clipFilePath()).constData(), &hdr, importWords, &copy);
     if (w == 0)
         return 0;
-    return w == copy.result && copy.result == SMPCONV_ERR_MEMORY ? -6 : -5;
+    return w == copy.result && copy.result == SMPCONV_ERR_MEMORY ? ClipNoMemory : ClipWriteFailed;
 }
 
 } // namespace
@@ -225,15 +225,15 @@ int importPlatformClipboard(bool messages) {
             break;
         }
     if (type.isEmpty())
-        return fail(-1);
+        return fail(ClipNoWaveData);
     QByteArray bytes;
     try {
         bytes = mime->data(type);
     } catch (const std::bad_alloc &) {
-        return fail(-6);
+        return fail(ClipNoMemory);
     }
     if (bytes.isEmpty())
-        return fail(-4);
+        return fail(ClipNoData);
     if (const int result = importWave(bytes); result != 0)
         return fail(result);
     noteOwnClip();
@@ -245,10 +245,10 @@ int importPlatformClipboard(bool messages) {
 int renderClipAsWave(QByteArray &wave) {
     SampleDocument clip{};
     if (!readClipHeader(clip))
-        return -2;
+        return ClipNoClip;
     FileHandle file = memoryFile();
     if (!file)
-        return -6;
+        return ClipNoMemory;
     DataCopy copy{file.get(), {}, clipWords(clip.channels, clip.rate, clip.sampleWords)};
     SAMPLEFILEINFO &out = copy.wave;
     const bool eightBit = clip.bitsPerSample == 8;
@@ -259,16 +259,16 @@ int renderClipAsWave(QByteArray &wave) {
     out.dwSampleRate = clip.rate;
     out.dwDataLength = eightBit ? clip.sampleWords : 2 * clip.sampleWords;
     if (const int16_t r = QSWRITEWAVEINFO(file.get(), &out); r != SMPCONV_OK)
-        return r == SMPCONV_ERR_WRITE ? -6 : -9;
+        return r == SMPCONV_ERR_WRITE ? ClipNoMemory : ClipLayout;
 
     SampleDocument again{};
     const int16_t r = ORVELREADCLIPFILE(QFile::encodeName(clipFilePath()).constData(), &again, renderWords, &copy);
     if (r != 0)
-        return r != copy.result ? -7 : r == SMPCONV_ERR_READ ? -8 : -6;
+        return r != copy.result ? ClipOpenFailed : r == SMPCONV_ERR_READ ? ClipEndsEarly : ClipNoMemory;
     // The chunk is padded to an even length, as its header (which counts the pad) says.
     static const char pad = 0;
     if ((out.dwDataLength & 1) && fileWrite(file.get(), &pad, 1) != 1)
-        return -6;
+        return ClipNoMemory;
     return readMemoryFile(file.get(), wave) ? 0 : -6;
 }
 
@@ -279,14 +279,14 @@ void noteOwnClip() {
 
 uint16_t clipboardMessageId(int code) {
     switch (code) {
-    case -1: return 5050;
-    case -2: return 5051;
-    case -3: return 5052;
-    case -4: return 5053;
-    case -5: return 5054;
-    case -6: return 5055;
-    case -7: return 5056;
-    case -8: return 5057;
+    case ClipNoWaveData: return 5050;
+    case ClipNoClip: return 5051;
+    case ClipNotPcm: return 5052;
+    case ClipNoData: return 5053;
+    case ClipWriteFailed: return 5054;
+    case ClipNoMemory: return 5055;
+    case ClipOpenFailed: return 5056;
+    case ClipEndsEarly: return 5057;
     default: return 5058;
     }
 }

@@ -32,16 +32,29 @@ void takePlatformClipboard();
 void noteOwnClip();
 // Wave data of another program on the platform clipboard (not our own announcement).
 bool platformClipboardHasWave();
-// Imports the platform clipboard's wave data into the clipboard file: 0, or -1 no wave data,
-// -3 not PCM, -4 no data to be had, -5 the clipboard file could not be written, -6 no memory,
-// -9 a PCM layout the editor cannot hold (wider than 16 bits, more than two channels, no rate).
+// Results of the exchange with other programs; each has its message (clipboardMessageId).
+enum ClipboardResult : int {
+    ClipNoWaveData = -1,  // no wave data on the platform clipboard
+    ClipNoClip = -2,      // the clipboard file holds no clip
+    ClipNotPcm = -3,
+    ClipNoData = -4,      // no data to be had
+    ClipWriteFailed = -5, // the clipboard file could not be written
+    ClipNoMemory = -6,
+    ClipOpenFailed = -7,  // the clipboard file cannot be opened
+    ClipEndsEarly = -8,   // the clipboard file ends early
+    ClipLayout = -9,      // a layout or rate the editor or a wave header cannot hold
+};
+
+// Imports the platform clipboard's wave data into the clipboard file: 0 or a ClipboardResult
+// (ClipNoWaveData, ClipNotPcm, ClipNoData, ClipWriteFailed, ClipNoMemory, ClipLayout: wider than
+// 16 bits, more than two channels, no rate).
 // The conversion library reads the wave data, so they are taken as its WAVE reader takes them.
 // With messages set, a failure shows its message.
 int importPlatformClipboard(bool messages);
 
 // The clip as a RIFF WAVE image written by the conversion library (44-byte header, 8-bit clips
-// converted back to bytes): 0, or -2 no clip, -6 no memory, -7 the clipboard file cannot be
-// opened, -8 it ends early, -9 a rate no wave header can carry.
+// converted back to bytes): 0, or ClipNoClip, ClipNoMemory, ClipOpenFailed, ClipEndsEarly, or
+// ClipLayout for a rate no wave header can carry.
 int renderClipAsWave(QByteArray &wave);
 // The message of an import or render code.
 uint16_t clipboardMessageId(int code);
