@@ -5,6 +5,8 @@
 // undo): 1.0 is as fast as the plain copy.
 #include <benchmark/benchmark.h>
 
+#include "bench_files.h"
+
 #include <QApplication>
 
 #include <chrono>
@@ -42,10 +44,8 @@ struct Session {
     SampleDocument *doc = nullptr;
 
     Session() {
-        const char *t = std::getenv("TMPDIR");
-        dir = fs::path(t && *t ? t : "/var/tmp") / ("orvel_edit_bench_" + std::to_string(::getpid()));
+        dir = orvel::bench::benchFolder("edit");
         fs::create_directories(dir / "tmp");
-        ::setenv("ORVEL_WINDIR", dir.c_str(), 1);
         writeSetting("TmpDir", (dir / "tmp").string());
         resetEditorState();
         EditorState &ed = editor();
@@ -109,19 +109,7 @@ Session &session() {
 
 // The baseline: read() and write() of the sound's bytes in 32768-byte blocks into a new file.
 double copySeconds(const std::string &from, long long bytes) {
-    std::string to = (session().dir / "copy_to").string();
-    std::vector<char> buf(ORVEL_CACHE_SIZE);
-    int in = ::open(from.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    auto t0 = std::chrono::steady_clock::now();
-    ssize_t n;
-    for (long long left = bytes; left > 0 && (n = ::read(in, buf.data(), buf.size())) > 0; left -= n)
-        if (::write(out, buf.data(), static_cast<std::size_t>(n)) != n)
-            break;
-    auto t1 = std::chrono::steady_clock::now();
-    ::close(in);
-    ::close(out);
-    fs::remove(to);
-    return std::chrono::duration<double>(t1 - t0).count();
+    return orvel::bench::plainCopySeconds(from, (session().dir / "copy_to").string(), bytes);
 }
 
 double secondsOf(int command) {

@@ -5,6 +5,8 @@
 // removed at the end. Goals: opening within 2x, a full redraw at the widest zoom within 1x.
 #include <benchmark/benchmark.h>
 
+#include "bench_files.h"
+
 #include <QApplication>
 #include <QMdiSubWindow>
 
@@ -166,10 +168,7 @@ BENCHMARK(BM_RedrawAtWidestZoom)->UseManualTime()->Unit(benchmark::kMillisecond)
 int main(int argc, char **argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    const char *t = std::getenv("TMPDIR");
-    g_dir = fs::path(t && *t ? t : "/var/tmp") / ("orvel_open_bench_" + std::to_string(::getpid()));
-    fs::create_directories(g_dir);
-    ::setenv("ORVEL_WINDIR", g_dir.c_str(), 1);
+    g_dir = orvel::bench::benchFolder("open");
     writeSetting("TmpDir", g_dir.string() + "/");
     g_wave = (g_dir / "hour.wav").string();
     writeWave(g_wave);

@@ -6,6 +6,8 @@
 // than sox (x_sox below 1). The files live in $TMPDIR (else /var/tmp) and are removed at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench_files.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -129,10 +131,7 @@ BENCHMARK(BM_SaveHourAsMsAdpcm)->UseManualTime()->Unit(benchmark::kMillisecond)-
 int main(int argc, char **argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    const char *t = std::getenv("TMPDIR");
-    g_dir = fs::path(t && *t ? t : "/var/tmp") / ("orvel_save_bench_" + std::to_string(::getpid()));
-    fs::create_directories(g_dir);
-    ::setenv("ORVEL_WINDIR", g_dir.c_str(), 1);
+    g_dir = orvel::bench::benchFolder("save");
     writeSetting("TmpDir", g_dir.string() + "/");
     g_raw = (g_dir / "hour.raw").string();
     writeRaw(g_raw);

@@ -5,6 +5,8 @@
 // twice as fast as sox) and to copying the bytes with read()/write() ("x_copy").
 #include <benchmark/benchmark.h>
 
+#include "bench_files.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
@@ -55,10 +57,8 @@ struct Session {
     std::string soxInput;
 
     Session() {
-        const char *t = std::getenv("TMPDIR");
-        dir = fs::path(t && *t ? t : "/var/tmp") / ("orvel_effects_bench_" + std::to_string(::getpid()));
+        dir = orvel::bench::benchFolder("effects");
         fs::create_directories(dir / "tmp");
-        ::setenv("ORVEL_WINDIR", dir.c_str(), 1);
         writeSetting("TmpDir", (dir / "tmp").string());
         writeSetting("Extender01", QDir(programDirectory()).filePath("liborvelfx.so").toStdString());
         writePrivateProfileString("orvelfx.dll", "Volume", std::string("50"), "qssound.ini");
@@ -127,19 +127,7 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
 
 // The baseline: read() and write() of the sound's bytes in 32768-byte blocks into a new file.
 double copySeconds(const std::string &from, long long bytes) {
-    std::string to = (session().dir / "copy_to").string();
-    std::vector<char> buf(ORVEL_CACHE_SIZE);
-    int in = ::open(from.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    auto t0 = std::chrono::steady_clock::now();
-    ssize_t n;
-    for (long long left = bytes; left > 0 && (n = ::read(in, buf.data(), buf.size())) > 0; left -= n)
-        if (::write(out, buf.data(), static_cast<std::size_t>(n)) != n)
-            break;
-    const double s = secondsSince(t0);
-    ::close(in);
-    ::close(out);
-    fs::remove(to);
-    return s;
+    return orvel::bench::plainCopySeconds(from, (session().dir / "copy_to").string(), bytes);
 }
 
 // sox reading the same words as raw 16-bit stereo and writing the result as raw.

@@ -3,6 +3,8 @@
 // in the same run ("x_copy": 1.0 is as fast as the plain copy).
 #include <benchmark/benchmark.h>
 
+#include "bench_files.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,10 +27,7 @@ constexpr uint32_t kWords = static_cast<uint32_t>(kBytes / 2);
 
 fs::path benchDir() {
     static fs::path dir = [] {
-        const char *t = std::getenv("TMPDIR");
-        fs::path d = fs::path(t && *t ? t : "/var/tmp") / ("orvel_support_bench_" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        ::setenv("ORVEL_WINDIR", d.c_str(), 1);
+        fs::path d = orvel::bench::benchFolder("support");
         orvel::writePrivateProfileString("Orvel 2.0", "TmpDir", d.string() + "/", "QSSOUND.INI");
         std::atexit([] { fs::remove_all(dir); });
         return d;
@@ -48,18 +47,7 @@ void writePattern(const std::string &path, long long bytes, long long offset = 0
 
 // The baseline: read() and write() of bytes in 32768-byte blocks from one file into a new one.
 double copySeconds(const std::string &from, long long bytes) {
-    std::string to = (benchDir() / "copy_to").string();
-    std::vector<char> buf(ORVEL_CACHE_SIZE);
-    int in = ::open(from.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    auto t0 = std::chrono::steady_clock::now();
-    ssize_t n;
-    for (long long left = bytes; left > 0 && (n = ::read(in, buf.data(), buf.size())) > 0; left -= n)
-        if (::write(out, buf.data(), static_cast<std::size_t>(n)) != n) break;
-    auto t1 = std::chrono::steady_clock::now();
-    ::close(in);
-    ::close(out);
-    fs::remove(to);
-    return std::chrono::duration<double>(t1 - t0).count();
+    return orvel::bench::plainCopySeconds(from, (benchDir() / "copy_to").string(), bytes);
 }
 
 // A mono document over a 200 MB data file.

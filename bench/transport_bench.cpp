@@ -5,6 +5,8 @@
 // configuration is the benchmark's own.
 #include <benchmark/benchmark.h>
 
+#include "bench_files.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -49,13 +51,11 @@ struct Session {
     SampleDocument *doc = nullptr;
 
     Session() {
-        const char *t = std::getenv("TMPDIR");
-        dir = fs::path(t && *t ? t : "/var/tmp") / ("orvel_transport_bench_" + std::to_string(::getpid()));
+        dir = orvel::bench::benchFolder("transport");
         fs::create_directories(dir / "tmp");
         std::ofstream(dir / "asound.conf") << "pcm.null { type null }\npcm.!default { type null }\n";
         ::setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
         ::setenv("ORVEL_AUDIO", "alsa", 1);
-        ::setenv("ORVEL_WINDIR", dir.c_str(), 1);
         writeSetting("TmpDir", (dir / "tmp").string());
         writeSetting("WaveOut", "Wave Mapper");
         writeSetting("WaveIn", "Wave Mapper");
