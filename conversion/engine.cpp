@@ -21,6 +21,9 @@ constexpr int32_t kBlock = SMPCONV_BLOCK_SIZE;
 struct Buffers {
     std::unique_ptr<int16_t[]> block;
     std::unique_ptr<int16_t[]> encoded;
+    // Shown the data on its way to the destination.
+    SMPCONVDATAPROC watcher = nullptr;
+    void *watcherParam = nullptr;
 };
 
 bool allocate(Buffers &b) {
@@ -211,6 +214,7 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
             n = std::min(n, room);
             room -= n;
         }
+        if (buffers.watcher && n > 0) buffers.watcher(data, n, *written, buffers.watcherParam);
         if (!writeAll(dstFd, data, n)) return false;
         *written += n;
         return true;
@@ -353,11 +357,18 @@ using namespace smpconv;
 
 extern "C" {
 
-int16_t QSCONVERTSAMPLEFD(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMPLEFILEINFO *dest, uint16_t,
+int16_t QSCONVERTSAMPLEFD(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMPLEFILEINFO *dest, uint16_t reserved,
                           uint16_t flags) {
+    return QSCONVERTSAMPLEFDWATCHED(sourceFd, source, destFd, dest, reserved, flags, nullptr, nullptr);
+}
+
+int16_t QSCONVERTSAMPLEFDWATCHED(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMPLEFILEINFO *dest, uint16_t,
+                                 uint16_t flags, SMPCONVDATAPROC watcher, void *param) {
     if (!source || !dest) return SMPCONV_ERR_READ;
     Buffers buffers;
     if (!allocate(buffers)) return SMPCONV_ERR_MEMORY;
+    buffers.watcher = watcher;
+    buffers.watcherParam = param;
     try {
         return convert(sourceFd, source, destFd, dest, flags, buffers);
     } catch (const std::bad_alloc &) {

@@ -241,6 +241,28 @@ ORVEL_API int16_t ORVELCOPYTOFILE(SampleDocument *doc, int32_t word, int32_t cou
  * written back before and reloaded after. proc's result, or ORVEL_ERR_DATA_OPEN. */
 typedef int16_t (*OrvelFileProc)(int fd, void *param);
 ORVEL_API int16_t ORVELWITHDATAFILE(SampleDocument *doc, int16_t writable, OrvelFileProc proc, void *param);
+/* ---- Peak summary ---------------------------------------------------------------------------- */
+
+/* Each document keeps the minimum and maximum of every block of ORVEL_PEAK_BLOCK_FRAMES frames per
+ * channel, so a long sound is drawn without reading all of it. It follows every change made
+ * through this library; blocks whose words changed are summarized again when next asked for. */
+#define ORVEL_PEAK_BLOCK_FRAMES 256
+
+/* count blocks from firstBlock: minMax[(block * channels + channel) * 2] the minimum, + 1 the
+ * maximum. The blocks delivered (fewer at the end; the last block may hold fewer frames) or a
+ * store code. */
+ORVEL_API int32_t ORVELREADPEAKS(SampleDocument *doc, int32_t firstBlock, int32_t count, int16_t *minMax);
+/* The outline of columns spans of framesPerColumn frames from firstFrame, for drawing:
+ * out[(column * channels + channel) * 3] the minimum, + 1 the maximum, + 2 the span's first
+ * value. Exact: whole blocks come from the summary, the ragged ends of a span from the data.
+ * The columns filled (fewer where the sound ends) or a store code. */
+ORVEL_API int32_t ORVELPEAKCOLUMNS(SampleDocument *doc, int32_t firstFrame, int32_t framesPerColumn, int32_t columns,
+                                   int16_t *out);
+/* While the data file is lent writable (ORVELWITHDATAFILE), the caller shows what it writes, as
+ * it lies in the file, at byte offset: the summary is made on the way instead of by reading the
+ * file again. Blocks not shown are summarized from the file when asked for. */
+ORVEL_API void ORVELNOTEWRITTEN(SampleDocument *doc, int64_t offset, const void *data, int32_t bytes);
+
 /* After the caller changed the record's format or lengths: the description beside the data
  * file, from which a sound is recovered after a crash, follows. */
 ORVEL_API void ORVELNOTEDOCUMENT(SampleDocument *doc);

@@ -256,6 +256,14 @@ ORVEL_API int16_t QSCONVERTSAMPLEFILE(const char *sourceName, SAMPLEFILEINFO *so
                                       uint16_t reserved, uint16_t flags);
 ORVEL_API int16_t QSCONVERTSAMPLEFD(int sourceFd, SAMPLEFILEINFO *source, int destFd,
                                     SAMPLEFILEINFO *dest, uint16_t reserved, uint16_t flags);
+/* Shown each piece of sample data a conversion writes, as it goes to the file: offset counts the
+ * data bytes written before it (headers not included). */
+typedef void (*SMPCONVDATAPROC)(const void *data, uint32_t count, uint32_t offset, void *param);
+/* QSCONVERTSAMPLEFD that shows the data it writes to watcher (may be null) on the way, so a
+ * caller can learn about the data without reading the destination again. */
+ORVEL_API int16_t QSCONVERTSAMPLEFDWATCHED(int sourceFd, SAMPLEFILEINFO *source, int destFd,
+                                           SAMPLEFILEINFO *dest, uint16_t reserved, uint16_t flags,
+                                           SMPCONVDATAPROC watcher, void *param);
 /* The checks a conversion makes before it writes, without writing: source is a record its header
  * reader filled, dest as for QSCONVERTSAMPLEFD (left unchanged). Returns 0 or the code the
  * conversion would end with; *outputBytes gets the most the conversion writes (header, data and

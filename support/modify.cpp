@@ -121,6 +121,7 @@ ORVEL_EXPORT void TABLEMODIFYCHANNEL(const uint8_t *table, uint8_t *data, uint16
 
 ORVEL_EXPORT int16_t STEREOTOMONOCONVERT(SampleDocument *doc, int16_t choice) {
     if (doc->channels != 2) return 0;
+    peaksChanged(doc, 0, -1);
     FileHandle fd = openData(doc);
     if (!fd) return ORVEL_ERR_DATA_OPEN;
     if (!writeBackCache(doc, fd.get())) return ORVEL_ERR_DATA_WRITE;
@@ -149,6 +150,7 @@ ORVEL_EXPORT int16_t STEREOTOMONOCONVERT(SampleDocument *doc, int16_t choice) {
 
 ORVEL_EXPORT int16_t MONOTOSTEREOCONVERT(SampleDocument *doc, int16_t choice) {
     if (doc->channels != 1) return 0;
+    peaksChanged(doc, 0, -1);
     FileHandle fd = openData(doc);
     if (!fd) return -1;
     if (!writeBackCache(doc, fd.get())) return -1;

@@ -198,6 +198,7 @@ int16_t moveUp(SampleDocument *doc, int fd, long long from, long long to, long l
         dst -= chunk;
         if (!readAt(fd, src, buf, static_cast<std::size_t>(chunk))) return ORVEL_ERR_DATA_READ;
         if (!writeAt(fd, dst, buf, static_cast<std::size_t>(chunk))) return ORVEL_ERR_DATA_WRITE;
+        peaksWritten(doc, dst, buf, chunk);
         *done += chunk;
         length -= chunk;
     }
@@ -206,6 +207,7 @@ int16_t moveUp(SampleDocument *doc, int fd, long long from, long long to, long l
 
 // Writes zeros over bytes [from, to) of the data file, as far as it goes.
 void zeroRange(SampleDocument *doc, int fd, long long from, long long to) {
+    peaksChanged(doc, from / 2, (to + 1) / 2);
     std::fill_n(doc->cacheBuffer, doc->cacheSize, 0);
     while (from < to) {
         long long n = std::min<long long>(doc->cacheSize, to - from);
@@ -228,6 +230,7 @@ int16_t addBlanks(SampleDocument *doc, int32_t count, const Progress &progress) 
         long long chunk = std::min<long long>(doc->cacheSize, bytes);
         if (!progress.block(static_cast<int32_t>(bytes))) result = ORVEL_CANCELLED;
         else if (!writeAt(fd.get(), at, doc->cacheBuffer, static_cast<std::size_t>(chunk))) result = ORVEL_ERR_DATA_WRITE;
+        else peaksWritten(doc, at, doc->cacheBuffer, chunk);
         at += chunk;
         bytes -= chunk;
     }
@@ -336,6 +339,8 @@ FileHandle openData(const SampleDocument *doc) { return openWorkingFile(doc->dat
 
 bool writeBackCache(SampleDocument *doc, int fd) {
     if (!doc->cacheDirty) return true;
+    // Single words were changed in the cache: its blocks are summarized again when next asked for.
+    peaksChanged(doc, doc->cacheStart / 2, (static_cast<long long>(doc->cacheStart) + doc->cacheSize) / 2);
     // The whole buffer goes back, but on a full disk it is enough that the sound's own words
     // arrived: bytes past the sound carry no meaning.
     long long needed = std::clamp<long long>(2LL * doc->sampleWords - doc->cacheStart, 0, doc->cacheSize);
@@ -375,6 +380,7 @@ int16_t moveDown(SampleDocument *doc, int fd, long long from, long long to, long
         if (!progress.block(static_cast<int32_t>(length))) return ORVEL_CANCELLED;
         if (!readAt(fd, from, buf, static_cast<std::size_t>(chunk))) return ORVEL_ERR_DATA_READ;
         if (!writeAt(fd, to, buf, static_cast<std::size_t>(chunk))) return ORVEL_ERR_DATA_WRITE;
+        peaksWritten(doc, to, buf, chunk);
         from += chunk;
         to += chunk;
         length -= chunk;
@@ -411,6 +417,7 @@ int16_t growFile(SampleDocument *doc, int fd, long long length, const Progress &
         // The added bytes' content does not matter: whatever the buffer holds goes out.
         if (!progress.block(static_cast<int32_t>(missing))) result = ORVEL_CANCELLED;
         else if (!writeAt(fd, at, doc->cacheBuffer, static_cast<std::size_t>(chunk))) result = ORVEL_ERR_DATA_WRITE;
+        else peaksWritten(doc, at, doc->cacheBuffer, chunk); // past the end now, but a length may reach it later
         at += chunk;
         missing -= chunk;
     }
@@ -425,6 +432,8 @@ int16_t insertSpace(SampleDocument *doc, int32_t position, int32_t count, Progre
     if (!fd) return ORVEL_ERR_DATA_OPEN;
     if (!writeBackCache(doc, fd.get())) return ORVEL_ERR_DATA_WRITE;
     long long words = doc->sampleWords;
+    // The tail moves: its blocks are summarized as they pass, the gap is unknown.
+    peaksChanged(doc, position, -1);
     int16_t result = growFile(doc, fd.get(), 2 * (words + count), progress);
     if (result == ORVEL_OK) {
         long long tail = 2 * (words - position);
@@ -530,6 +539,7 @@ int16_t cutRangeQuietly(SampleDocument *doc, int32_t start, int32_t end, int16_t
             // its end even when Cancel is pressed, so the sound is never left half-moved.
             progress.cancellable = false;
             *changed = true;
+            peaksChanged(doc, to / 2, -1);
             result = moveDown(doc, fd.get(), from, to, length, progress);
         }
         if (result == ORVEL_OK) {
@@ -632,6 +642,7 @@ ORVEL_EXPORT int16_t MAKETMPNAMES(uintptr_t instance, SampleDocument *doc, const
         return -1;
     }
     setRecord(doc->undoFileRef, undoPath, true);
+    peaksReset(doc); // a record used before starts with nothing known
     copyName(doc->cutFileName, dir + kClipName);
     setRecord(doc->cutFileRef, doc->cutFileName, exists(doc->cutFileName));
     writeWorkInfo(doc);
@@ -783,6 +794,7 @@ int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, Sample
     bool needsExisting = mode == ORVEL_MIX || mode == ORVEL_FADE_IN || mode == ORVEL_FADE_OUT || mode == ORVEL_ENVELOPE ||
                          (mode == ORVEL_REPLACE && (conversion == ORVEL_CONV_MONO_TO_LEFT || conversion == ORVEL_CONV_MONO_TO_RIGHT));
     uint8_t *buf = doc->cacheBuffer;
+    if (result == ORVEL_OK) peaksChanged(doc, p, p + L);
     while (result == ORVEL_OK && remaining > 0) {
         long long chunk = std::min(readLimit, remaining);
         if (!progress.block(static_cast<int32_t>(remaining))) {
@@ -807,6 +819,7 @@ int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, Sample
             result = ORVEL_ERR_DATA_WRITE;
             break;
         }
+        peaksWritten(doc, at, buf, k);
         at += k;
         remaining -= chunk;
     }

@@ -110,6 +110,21 @@ int16_t insertSpace(SampleDocument *doc, int32_t position, int32_t count, Progre
 // changed (when given) tells whether the sound was touched, also when the result is a failure.
 int16_t cutRange(SampleDocument *doc, int32_t start, int32_t end, int16_t mode, Progress progress, bool *changed = nullptr);
 
+// ---- Peak summary ----
+
+// Every change of a document's words is noted, so that its summary never describes words that are
+// gone. Words [fromWord, toWord) changed (toWord < 0: to the end of the sound).
+void peaksChanged(const SampleDocument *doc, long long fromWord, long long toWord);
+// Bytes just written at byteOffset of the data file, as they lie there: the blocks they fill are
+// summarized from them, without reading them back.
+void peaksWritten(const SampleDocument *doc, long long byteOffset, const uint8_t *bytes, long long count);
+// A new or replaced sound: nothing of it is known.
+void peaksReset(const SampleDocument *doc);
+// While the data file is lent to a caller, only what it shows through ORVELNOTEWRITTEN is kept.
+void peaksLend(const SampleDocument *doc, bool lent);
+// The document ends.
+void peaksForget(const SampleDocument *doc);
+
 // Empties the document's undo journal.
 void emptyUndoJournal(const SampleDocument *doc);
 

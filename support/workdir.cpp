@@ -248,6 +248,7 @@ void writeWorkInfo(const SampleDocument *doc) {
 }
 
 void deleteWorkingFiles(const SampleDocument *doc) {
+    peaksForget(doc);
     std::string info = infoFileName(doc->dataFileName);
     if (doc->dataFileName[0]) ::unlink(doc->dataFileName);
     if (doc->undoFileName[0]) ::unlink(doc->undoFileName);
@@ -383,6 +384,8 @@ ORVEL_EXPORT int16_t ORVELWRITEWORDS(SampleDocument *doc, int32_t word, int32_t 
     std::vector<uint8_t> bytes(2 * static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i) putLE16(&bytes[2 * static_cast<std::size_t>(i)], static_cast<uint16_t>(words[i]));
     bool ok = writeAt(fd.get(), 2LL * word, bytes.data(), bytes.size());
+    if (ok) peaksWritten(doc, 2LL * word, bytes.data(), static_cast<long long>(bytes.size()));
+    else peaksChanged(doc, word, static_cast<long long>(word) + count);
     reloadCache(doc, fd.get());
     return ok ? ORVEL_OK : ORVEL_ERR_DATA_WRITE;
 }
@@ -398,11 +401,13 @@ ORVEL_EXPORT int16_t ORVELCOPYFROMFILE(SampleDocument *doc, const char *path, in
     Progress progress{callback};
     long long bytes = 2LL * count, from = offset, to = 2LL * word;
     int16_t result = progress.start(static_cast<int32_t>(bytes / doc->cacheSize)) ? ORVEL_OK : ORVEL_CANCELLED;
+    if (result == ORVEL_OK) peaksChanged(doc, word, static_cast<long long>(word) + count);
     while (result == ORVEL_OK && bytes > 0) {
         long long chunk = std::min<long long>(doc->cacheSize, bytes);
         if (!progress.block(static_cast<int32_t>(bytes))) result = ORVEL_CANCELLED;
         else if (!readAt(in.get(), from, doc->cacheBuffer, static_cast<std::size_t>(chunk))) result = ORVEL_ERR_CLIP_READ;
         else if (!writeAt(out.get(), to, doc->cacheBuffer, static_cast<std::size_t>(chunk))) result = ORVEL_ERR_DATA_WRITE;
+        else peaksWritten(doc, to, doc->cacheBuffer, chunk);
         from += chunk;
         to += chunk;
         bytes -= chunk;
@@ -439,7 +444,9 @@ ORVEL_EXPORT int16_t ORVELWITHDATAFILE(SampleDocument *doc, int16_t writable, Or
     if (doc->cacheDirty) return ORVEL_ERR_DATA_WRITE;
     FileHandle fd = openWorkingFile(doc->dataFileName, writable ? OpenMode::ReadWrite : OpenMode::Read);
     if (!fd) return ORVEL_ERR_DATA_OPEN;
+    if (writable) peaksLend(doc, true);
     int16_t result = proc(fd.get(), param);
+    if (writable) peaksLend(doc, false);
     fd.reset();
     // Whatever proc wrote is not in the cache.
     refillCache(doc);
@@ -516,6 +523,7 @@ ORVEL_EXPORT int16_t ORVELRECOVERLEFTOVER(const OrvelLeftover *item, SampleDocum
     // The words stay where they are: the dead editor's data file becomes this document's.
     if (::rename(item->dataFileName, doc->dataFileName) != 0) return -1;
     forgetLeftover(item->dataFileName, owner);
+    peaksReset(doc);
     doc->rate = item->rate;
     doc->channels = item->channels == 2 ? 2 : 1;
     doc->bitsPerSample = item->bitsPerSample;

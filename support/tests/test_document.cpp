@@ -78,8 +78,12 @@ TestDocument::~TestDocument() { CLEANUPFILES(0, &doc_, "OrvelFrame", 0); }
 void TestDocument::setWords(const Words &words) {
     std::vector<uint8_t> bytes(words.size() * 2);
     for (std::size_t i = 0; i < words.size(); ++i) putLE16(&bytes[2 * i], static_cast<uint16_t>(words[i]));
-    std::ofstream(doc_.dataFileName, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // Through the store, which keeps what it knows of the sound (its peak summary) in step.
+    doc_.cacheDirty = 0;
+    ASSERT_EQ(ORVELWITHDATAFILE(&doc_, 1, [](int fd, void *param) -> int16_t {
+        const auto &b = *static_cast<std::vector<uint8_t> *>(param);
+        return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, b.data(), b.size(), 0) == static_cast<ssize_t>(b.size()) ? 0 : -1;
+    }, &bytes), 0);
     doc_.sampleWords = static_cast<uint32_t>(words.size());
     doc_.frames = doc_.sampleWords / doc_.channels;
     doc_.cacheDirty = 0;
