@@ -3,6 +3,9 @@
 // ("x_read": 1.0 is as fast as the plain read; the open also reports "x_copy", against a plain
 // read()/write() copy of the file). The file is made in $TMPDIR (else /var/tmp) and
 // removed at the end. Goals: opening within 2x, a full redraw at the widest zoom within 1x.
+// The open also reports "summary_x": the load that makes the peak summary on the way against the
+// same load without it (goal: under 1.1); the redraw "exact_x_read": the same picture drawn from
+// every frame of the data instead of the summary.
 #include <benchmark/benchmark.h>
 
 #include "bench_files.h"
@@ -111,22 +114,34 @@ double seconds(const std::chrono::steady_clock::time_point &t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Seconds to open the file (with or without the peak summary made on the way), or -1.
+double openSeconds(bool summary) {
+    editor().summaryWhileLoading = summary;
+    const auto t0 = std::chrono::steady_clock::now();
+    DocumentWindow *w = openDocumentFile(QString::fromStdString(g_wave));
+    const double open = seconds(t0);
+    editor().summaryWhileLoading = true;
+    if (!w || w->document()->frames != kFrames)
+        return -1;
+    w->destroyWindow();
+    QApplication::processEvents();
+    return open;
+}
+
 void BM_OpenLongWave(benchmark::State &state) {
     for (auto _ : state) {
         const double baseline = readSeconds(g_wave);
         const double copy = copySeconds(g_wave);
-        const auto t0 = std::chrono::steady_clock::now();
-        DocumentWindow *w = openDocumentFile(QString::fromStdString(g_wave));
-        const double open = seconds(t0);
-        if (!w || w->document()->frames != kFrames) {
+        const double without = openSeconds(false);
+        const double open = openSeconds(true);
+        if (open < 0 || without < 0) {
             state.SkipWithError("the file did not open");
             return;
         }
         state.SetIterationTime(open);
         state.counters["x_read"] = open / baseline;
         state.counters["x_copy"] = open / copy;
-        w->destroyWindow();
-        QApplication::processEvents();
+        state.counters["summary_x"] = open / without;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDataBytes));
 }
@@ -150,6 +165,13 @@ void BM_RedrawAtWidestZoom(benchmark::State &state) {
         state.SetIterationTime(redraw);
         state.counters["x_read"] = redraw / baseline;
     }
+    // The same picture from every frame of the data.
+    data->setPeakSummary(false);
+    const auto exact0 = std::chrono::steady_clock::now();
+    data->repaint();
+    state.counters["exact_x_read"] = seconds(exact0) / baseline;
+    data->setPeakSummary(true);
+    data->repaint();
     // A partial repaint after scrolling draws only the new columns.
     const auto t0 = std::chrono::steady_clock::now();
     sendMessage(data, DWM_SCROLL, 1, 10);
@@ -160,7 +182,7 @@ void BM_RedrawAtWidestZoom(benchmark::State &state) {
     QApplication::processEvents();
 }
 
-BENCHMARK(BM_OpenLongWave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OpenLongWave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RedrawAtWidestZoom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -152,9 +152,11 @@ ORVEL_EXPORT int16_t DOUNDO(SampleDocument *doc, ProgressCallback callback) {
             gapOpened = true;
             [[fallthrough]];
         case ORVEL_UNDO_OVERWRITTEN:
-            peaksChanged(doc, position, static_cast<long long>(position) + count);
             if (fileSeek(data.get(), 2LL * position) < 0) result = -1;
             else result = copyBytes(doc, undo.get(), data.get(), 2LL * count, progress);
+            // Noted after the copy: its progress lets the window draw, and so summarize,
+            // words the copy had not reached yet.
+            peaksChanged(doc, position, static_cast<long long>(position) + count);
             progress.cancellable = false;
             break;
         case ORVEL_UNDO_ADDED:

@@ -25,10 +25,12 @@ namespace orvel::editor {
 
 namespace {
 
-constexpr int kLargestIndex = 14;
+constexpr int kLargestIndex = DataWindow::kLargestZoomIndex;
 constexpr int32_t kScrollRangeLimit = 32000;
-// Above this ratio the data file is read straight in large blocks instead of through the cache.
+// Above this ratio every column spans at least one whole block of the peak summary, and is drawn
+// from it; without the summary the data file is read straight in large blocks.
 constexpr int32_t kDirectReadRatio = 256;
+static_assert(kDirectReadRatio >= ORVEL_PEAK_BLOCK_FRAMES);
 
 const QColor kZeroLineColor(0, 0, 0x80);
 const QColor kGridLineColor(0, 0x80, 0);
@@ -39,16 +41,8 @@ QColor settingColor(const std::optional<RgbColor> &c, QColor fallback) {
 
 int scrollBarExtent() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
-// Bytes per read of the direct path, by samples per pixel.
-size_t directBlockSize(int32_t samplesPerPixel) {
-    if (samplesPerPixel <= 512)
-        return 32768;
-    if (samplesPerPixel <= 2048)
-        return 16384;
-    if (samplesPerPixel <= 4096)
-        return 8192;
-    return 4096;
-}
+// Bytes per read of the direct path.
+constexpr size_t kDirectBlockSize = 1 << 18;
 
 void invertStrip(QImage &image, int x, int top, int bottom, QRgb mask, bool notXor) {
     for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y) {
@@ -120,7 +114,11 @@ DataWindow::~DataWindow() {
 
 int32_t DataWindow::lastFrame() const { return view_.document ? static_cast<int32_t>(view_.document->frames) : 0; }
 
-int32_t DataWindow::frameAtColumn(int x) const { return x * view_.samplesPerPixel + view_.firstFrame; }
+int32_t DataWindow::frameAtColumn(int x) const {
+    // At the widest ratios a column far right of a short sound lies past any frame number.
+    const int64_t frame = static_cast<int64_t>(x) * view_.samplesPerPixel + view_.firstFrame;
+    return static_cast<int32_t>(std::clamp<int64_t>(frame, INT32_MIN, INT32_MAX));
+}
 
 int DataWindow::columnOfFrame(int32_t frame) const {
     if (frame < view_.firstFrame)
@@ -182,9 +180,9 @@ void DataWindow::applyZoom(int index) {
     view_.samplesPerPixel = samplesPerPixelOf(index);
     view_.samplingStep = samplingStepOf(index, view_.drawResolution);
     // The cursor stays in view: when the new ratio would lose it, it comes to the middle.
-    const int32_t span = view_.clientWidth * view_.samplesPerPixel;
-    if (view_.cursorPos < view_.firstFrame || view_.cursorPos >= view_.firstFrame + std::max(span, 1))
-        view_.firstFrame = std::max(0, view_.cursorPos - span / 2);
+    const int64_t span = static_cast<int64_t>(view_.clientWidth) * view_.samplesPerPixel;
+    if (view_.cursorPos < view_.firstFrame || view_.cursorPos >= view_.firstFrame + std::max<int64_t>(span, 1))
+        view_.firstFrame = static_cast<int32_t>(std::max<int64_t>(0, view_.cursorPos - span / 2));
     view_.document->viewStart = view_.firstFrame;
     computeLargestZoom();
     updateScrollRange();
@@ -393,7 +391,9 @@ void DataWindow::readColumns(int left, int right) {
         int end = x;
         while (end < right && !columnValid_[end + 1])
             ++end;
-        if (view_.samplesPerPixel > kDirectReadRatio) {
+        if (view_.samplesPerPixel > kDirectReadRatio && peakSummary_) {
+            readColumnsFromSummary(x, end);
+        } else if (view_.samplesPerPixel > kDirectReadRatio) {
             readColumnsDirect(x, end);
         } else {
             SampleDocument *doc = view_.document;
@@ -424,16 +424,42 @@ void DataWindow::readColumns(int left, int right) {
     }
 }
 
-// At large ratios the columns' samples are spread over megabytes: read the data file itself in
-// large sequential blocks rather than refilling the 32768-byte cache sample by sample.
+// Wide ratios: the columns' true minimum and maximum put together by the store from the peak
+// summary, so a whole long sound is drawn without reading its data.
+void DataWindow::readColumnsFromSummary(int left, int right) {
+    SampleDocument *doc = view_.document;
+    const int docChannels = doc->channels == 2 ? 2 : 1;
+    const int channels = std::min(view_.channels == 2 ? 2 : 1, docChannels);
+    const int columns = right - left + 1;
+    peakColumns_.resize(static_cast<size_t>(columns) * docChannels * 3);
+    const int32_t filled = ORVELPEAKCOLUMNS(doc, frameAtColumn(left), view_.samplesPerPixel, columns, peakColumns_.data());
+    for (int c = left; c <= right; ++c) {
+        ColumnEntry &e = columnCache_[c];
+        const int k = c - left;
+        for (int ch = 0; ch < 2; ++ch) {
+            const int16_t *p = &peakColumns_[(static_cast<size_t>(k) * docChannels + std::min(ch, channels - 1)) * 3];
+            const bool known = k < filled && ch < channels;
+            // A column the store could not read is drawn empty, as a short read draws it.
+            e.minimum[ch] = known ? p[0] : 32767;
+            e.maximum[ch] = known ? p[1] : -32768;
+            e.first[ch] = known ? p[2] : 0;
+        }
+        columnValid_[c] = 1;
+        ++counters_.columnsRead;
+        ++counters_.columnsFromSummary;
+    }
+}
+
+// Without the summary: the data file itself, every frame, read in large sequential blocks
+// rather than by refilling the 32768-byte cache sample by sample.
 void DataWindow::readColumnsDirect(int left, int right) {
     SampleDocument *doc = view_.document;
     const int channels = view_.channels == 2 ? 2 : 1;
     const int64_t frameBytes = 2 * channels;
-    const int64_t step = view_.samplingStep;
+    const int64_t step = 1;
     const int64_t first = frameAtColumn(left);
     const int64_t end = std::min<int64_t>(static_cast<int64_t>(frameAtColumn(right)) + view_.samplesPerPixel, doc->frames);
-    const size_t blockSize = directBlockSize(view_.samplesPerPixel);
+    const size_t blockSize = kDirectBlockSize;
     readBuffer_.resize(blockSize);
 
     for (int c = left; c <= right; ++c) {
@@ -476,6 +502,13 @@ void DataWindow::readColumnsDirect(int left, int right) {
         }
         next += (framesRead + step - 1) / step * step;
     }
+}
+
+void DataWindow::setPeakSummary(bool use) {
+    peakSummary_ = use;
+    std::fill(columnValid_.begin(), columnValid_.end(), 0);
+    view_.repaintAll = true;
+    update();
 }
 
 void DataWindow::drawDots(QImage &image, int left, int right) {

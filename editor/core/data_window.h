@@ -91,6 +91,7 @@ struct PaintCounters {
     int64_t columnsRead = 0;
     int64_t columnsFromCache = 0;
     int64_t bytesReadDirect = 0;
+    int64_t columnsFromSummary = 0; // of columnsRead: put together from the document's peak summary
 };
 
 // "OrvelDataClass": draws the document and owns its selection and cursor. Owns the document: its
@@ -108,7 +109,9 @@ public:
     SampleDocument *document() const { return view_.document; }
     const DataView &view() const { return view_; }
 
-    // Zoom: the index into the table of fifteen ratios 1:1 .. 1:16384.
+    // Zoom: the index into the table of ratios 1:1, 1:2, 1:4 ... 1:2^30, far enough that any sound
+    // fits in the window; each window goes only as far as its whole sound fits.
+    static constexpr int kLargestZoomIndex = 30;
     static int32_t samplesPerPixelOf(int index) { return int32_t{1} << index; }
     static int32_t samplingStepOf(int index, int resolution);
     void setZoomIndex(int index);
@@ -128,6 +131,9 @@ public:
     PaintCounters &counters() { return counters_; }
     // The image of the drawing area as the last paint left it.
     const QImage &canvas() const { return canvas_; }
+    // Whether wide zooms are drawn from the document's peak summary (the default) or from every
+    // frame of the data file; both draw the same picture, the tests and the benchmark compare them.
+    void setPeakSummary(bool use);
 
 signals:
     // The zoom ratio changed (the status field shows "1:%d").
@@ -158,6 +164,7 @@ private:
     void renderColumns(int left, int right, bool readData);
     void readColumns(int left, int right);
     void readColumnsDirect(int left, int right);
+    void readColumnsFromSummary(int left, int right);
     void drawDots(QImage &image, int left, int right);
     void invertSelection(int left, int right);
     int columnOfFrame(int32_t frame) const;
@@ -192,6 +199,8 @@ private:
     std::vector<uint8_t> columnValid_;
     std::vector<uint8_t> readBuffer_;
     PaintCounters counters_;
+    std::vector<int16_t> peakColumns_;
+    bool peakSummary_ = true;
     bool zoomOnLoadPending_ = false;
     bool activatingClick_ = false;
     bool focusedByPress_ = false; // the focus came with a click into a window that was not active

@@ -316,10 +316,14 @@ void DataWindow::keyPressEvent(QKeyEvent *event) {
     const bool shift = mods & Qt::ShiftModifier;
     const bool ctrl = mods & Qt::ControlModifier;
     const bool keypad = mods & Qt::KeypadModifier;
-    const int32_t s = view_.samplesPerPixel;
-    const int32_t times = ctrl ? 10 : 1;
+    const int64_t s = view_.samplesPerPixel;
+    const int64_t times = ctrl ? 10 : 1;
     const int32_t frames = lastFrame();
-    auto step = [&](int32_t delta) { shift ? extendByKey(delta) : cursorKey(delta); };
+    // At the widest ratios fifty columns may span more frames than a position can count.
+    auto step = [&](int64_t delta) {
+        const auto d = static_cast<int32_t>(std::clamp<int64_t>(delta, -INT32_MAX, INT32_MAX));
+        shift ? extendByKey(d) : cursorKey(d);
+    };
 
     switch (event->key()) {
     case Qt::Key_Left: step(-s * times); break;

@@ -70,6 +70,9 @@ struct EditorState {
     intptr_t playFile = -1;
     intptr_t recordFile = -1;
     bool loopPlay = false;
+    // A load makes the document's peak summary from the data on its way to the working file;
+    // the benchmark turns it off to measure what that costs.
+    bool summaryWhileLoading = true;
 
     // Modifier keys held now; replaceable so that tests can hold Shift and Ctrl.
     std::function<Qt::KeyboardModifiers()> keyboardModifiers;

@@ -44,6 +44,7 @@ struct LoadJob {
     int destFd = -1;
     long long destSize = -1; // the data file's size after the conversion
     SAMPLEFILEINFO *dest = nullptr;
+    SampleDocument *document = nullptr; // a load: the document whose peak summary is made on the way
     uint16_t flags = 0;
     int16_t result = 1;   // 1: the operation never ran
     int32_t blockScale = 1; // blocks per step of the bar, which counts in 16 bits
@@ -97,9 +98,15 @@ int16_t CONVERTCALLBACKPROC(int16_t code, int32_t value) {
     return job->cancelled ? 0 : 1;
 }
 
+// The working file holds nothing but the data, so the offsets of the data are those of the file.
+void noteLoadedData(const void *data, uint32_t count, uint32_t offset, void *param) {
+    ORVELNOTEWRITTEN(static_cast<SampleDocument *>(param), offset, data, static_cast<int32_t>(count));
+}
+
 void LOADPROC(void *param) {
     auto *job = static_cast<LoadJob *>(param);
-    job->result = QSCONVERTSAMPLEFD(job->sourceFd, job->source, job->destFd, job->dest, 0, job->flags);
+    job->result = QSCONVERTSAMPLEFDWATCHED(job->sourceFd, job->source, job->destFd, job->dest, 0, job->flags,
+                                           job->document ? noteLoadedData : nullptr, job->document);
     if (job->result != SMPCONV_ERR_CANCEL)
         PROGRESSEND(&job->record);
 }
@@ -195,6 +202,8 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     job.source = &source;
     job.dest = &dest;
     job.flags = flags;
+    if (editor().summaryWhileLoading)
+        job.document = doc;
     // The store lends its data file for the conversion: working files are opened by it alone.
     const int16_t opened = ORVELWITHDATAFILE(doc, 1, [](int work, void *param) -> int16_t {
         auto *job = static_cast<LoadJob *>(param);

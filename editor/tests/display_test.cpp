@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <unistd.h>
+
 namespace orvel::editor::test {
 namespace {
 
@@ -148,7 +150,7 @@ TEST_F(DisplayTest, DigitKeysAndArrowsChangeTheZoom) {
     EXPECT_EQ(data->view().zoomIndex, largest) << "never past the whole sound";
 }
 
-TEST_F(DisplayTest, LargeRatiosReadTheFileDirectlyAndPartialRepaintsUseTheColumnCache) {
+TEST_F(DisplayTest, LargeRatiosDrawFromThePeakSummaryAndPartialRepaintsUseTheColumnCache) {
     startEditor();
     DataWindow *data = openSound(SoundShape{22050, 2, 16, 1'000'000}, 400, 200);
     ASSERT_NE(data, nullptr);
@@ -159,7 +161,7 @@ TEST_F(DisplayTest, LargeRatiosReadTheFileDirectlyAndPartialRepaintsUseTheColumn
     sendMessage(data, DWM_REPAINT);
     const QImage full = painted(data);
     EXPECT_GE(n.columnsRead, 400);
-    EXPECT_GE(n.bytesReadDirect, 400 * 1024 * 4 / 2) << "High examines every second frame at 1:1024";
+    EXPECT_GE(n.columnsFromSummary, 400) << "1:1024 is drawn from the peak summary";
 
     // Scrolling draws only the uncovered columns, and draws them as a full repaint would.
     n = PaintCounters{};
@@ -169,7 +171,13 @@ TEST_F(DisplayTest, LargeRatiosReadTheFileDirectlyAndPartialRepaintsUseTheColumn
     EXPECT_EQ(data->view().firstFrame, 10 * 1024);
     sendMessage(data, DWM_REPAINT);
     EXPECT_EQ(painted(data), scrolled);
-    EXPECT_NE(scrolled, full);
+    // The test signal repeats within a column, so every column spans the same true peaks; what
+    // the summary drew is what every frame of the data draws.
+    data->setPeakSummary(false);
+    EXPECT_EQ(painted(data), scrolled);
+    EXPECT_EQ(scrolled, full);
+    data->setPeakSummary(true);
+    painted(data);
 
     // A selection change redraws its columns from the cache without reading the file.
     n = PaintCounters{};
@@ -179,6 +187,45 @@ TEST_F(DisplayTest, LargeRatiosReadTheFileDirectlyAndPartialRepaintsUseTheColumn
     EXPECT_EQ(n.columnsRead, 0);
     EXPECT_EQ(n.bytesReadDirect, 0);
     EXPECT_GT(n.columnsFromCache, 0);
+}
+
+// Zoom out goes on until the whole sound fits: an hour of 44.1 kHz stereo in 400 columns (its
+// working file made sparse, so the test writes nothing).
+TEST_F(DisplayTest, ZoomOutFitsAnHourLongSound) {
+    startEditor();
+    DataWindow *data = openSound(SoundShape{44100, 2, 16, 1000}, 400, 200);
+    ASSERT_NE(data, nullptr);
+    SampleDocument *doc = data->document();
+    const int64_t frames = int64_t{44100} * 3600;
+    ASSERT_EQ(ORVELWITHDATAFILE(doc, 1, [](int fd, void *) -> int16_t {
+        return ::ftruncate(fd, int64_t{44100} * 3600 * 4) == 0 ? 0 : -1;
+    }, nullptr), 0);
+    doc->sampleWords = static_cast<uint32_t>(2 * frames);
+    doc->frames = static_cast<uint32_t>(frames);
+    data->documentChanged(true);
+    const int64_t spp = data->view().samplesPerPixel;
+    EXPECT_EQ(spp, 1 << 19);
+    EXPECT_GE(spp * 400, frames) << "the whole sound fits";
+    EXPECT_LT(spp / 2 * 400, frames) << "one step less does not";
+    EXPECT_EQ(data->view().zoomIndex, data->view().largestZoomIndex);
+    const LResult last = sendMessage(data, DWM_FRAMETOPIXEL, 0, static_cast<LParam>(frames - 1));
+    EXPECT_GE(last, 300);
+    EXPECT_LT(last, 400);
+    // Down stops at the whole sound; Up steps back in; 0 goes straight out again.
+    key(data, Qt::Key_Down);
+    EXPECT_EQ(data->view().samplesPerPixel, spp);
+    key(data, Qt::Key_Up);
+    EXPECT_EQ(data->view().samplesPerPixel, spp / 2);
+    key(data, Qt::Key_0);
+    EXPECT_EQ(data->view().samplesPerPixel, spp);
+    // Fifty columns to the right at this ratio stay a frame of the sound.
+    data->moveCursor(0, false);
+    key(data, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(data->view().cursorPos, frames);
+    // Back to the short sound before anything draws the hour.
+    doc->sampleWords = 2000;
+    doc->frames = 1000;
+    data->documentChanged(true);
 }
 
 TEST_F(DisplayTest, ScrollBarsMoveTheViewAndTheZoom) {

@@ -10,6 +10,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 namespace orvel::editor::test {
 
 Words ramp(int64_t frames, int channels, int64_t first) {
@@ -34,10 +36,13 @@ void fillSound(DocumentWindow *w, int channels, const Words &words, uint32_t rat
     SampleDocument *doc = w->document();
     doc->channels = static_cast<uint16_t>(channels);
     sendMessage(w->dataWindow(), DWM_SETCHANNELS, static_cast<WParam>(channels), 0);
-    {
-        std::ofstream out(doc->dataFileName, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(words.data()), static_cast<std::streamsize>(2 * words.size()));
-    }
+    // Through the store, which keeps what it knows of the sound (its peak summary) in step.
+    doc->cacheDirty = 0;
+    ORVELWITHDATAFILE(doc, 1, [](int fd, void *param) -> int16_t {
+        const auto &w = *static_cast<const Words *>(param);
+        const auto bytes = static_cast<ssize_t>(2 * w.size());
+        return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, w.data(), static_cast<size_t>(bytes), 0) == bytes ? 0 : -1;
+    }, const_cast<Words *>(&words));
     doc->sampleWords = static_cast<uint32_t>(words.size());
     doc->frames = doc->sampleWords / static_cast<uint32_t>(channels);
     doc->rate = rate;

@@ -17,11 +17,13 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 namespace orvel::editor::test {
 namespace {
@@ -174,6 +176,92 @@ TEST_F(EffectsHostTest, WithoutASelectionTheModuleIsToldAndNothingChanges) {
     EXPECT_EQ(box.text(), QStringLiteral("Select an area to perform the effect."));
     EXPECT_EQ(w->document()->selStart, -1);
     EXPECT_EQ(w->document()->modified, 0);
+}
+
+// Quiet noise with a few full-scale clicks: a drawing that skips frames misses the clicks.
+Words clicks(int64_t frames, int channels) {
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> quiet(-2000, 2000);
+    std::uniform_int_distribution<int64_t> where(0, frames * channels - 1);
+    Words w(static_cast<size_t>(frames * channels));
+    for (auto &v : w)
+        v = static_cast<int16_t>(quiet(gen));
+    for (int i = 0; i < 40; ++i)
+        w[static_cast<size_t>(where(gen))] = i % 2 ? 32767 : -32768;
+    return w;
+}
+
+// A sound drawn at wide zooms from its peak summary: after each edit, effect and undo the
+// summary holds the true peaks of the words, and the window draws exactly what reading every
+// frame of the data draws, wherever the view starts.
+TEST_F(EffectsHostTest, WideZoomsDrawTheTruePeaksAfterEditsEffectsAndUndo) {
+    startWith({modulePath("orvelfx")});
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels == 1 ? "mono" : "stereo");
+        DocumentWindow *w = soundDocument(channels, clicks(300'000 + 77, channels));
+        ASSERT_NE(w, nullptr);
+        w->subWindow()->resize(520, 300);
+        QApplication::processEvents();
+        DataWindow *data = w->dataWindow();
+        auto expectTruePeaks = [&](const char *after) {
+            SCOPED_TRACE(after);
+            SampleDocument *doc = w->document();
+            const Words words = soundWords(doc);
+            const int32_t blocks = static_cast<int32_t>((doc->frames + ORVEL_PEAK_BLOCK_FRAMES - 1) / ORVEL_PEAK_BLOCK_FRAMES);
+            Words peaks(static_cast<size_t>(blocks) * channels * 2), brute;
+            ASSERT_EQ(ORVELREADPEAKS(doc, 0, blocks, peaks.data()), blocks);
+            for (int32_t b = 0; b < blocks; ++b)
+                for (int ch = 0; ch < channels; ++ch) {
+                    int16_t lo = 32767, hi = -32768;
+                    for (int64_t f = int64_t{b} * ORVEL_PEAK_BLOCK_FRAMES;
+                         f < std::min<int64_t>(doc->frames, int64_t{b + 1} * ORVEL_PEAK_BLOCK_FRAMES); ++f) {
+                        lo = std::min(lo, words[static_cast<size_t>(f * channels + ch)]);
+                        hi = std::max(hi, words[static_cast<size_t>(f * channels + ch)]);
+                    }
+                    brute.push_back(lo);
+                    brute.push_back(hi);
+                }
+            ASSERT_EQ(peaks, brute);
+            // The widest zoom from the start, and a narrower one from a frame inside a block.
+            for (int view : {0, 1}) {
+                if (view == 0) {
+                    data->zoomOut();
+                } else {
+                    data->setZoomIndex(10);
+                    sendMessage(data, DWM_SETFIRSTFRAME, 0, 12345);
+                }
+                ASSERT_GE(data->view().samplesPerPixel, 2 * ORVEL_PEAK_BLOCK_FRAMES);
+                data->counters() = PaintCounters{};
+                sendMessage(data, DWM_REPAINT);
+                data->repaint();
+                const QImage fromSummary = data->canvas().copy();
+                EXPECT_GT(data->counters().columnsFromSummary, 0);
+                data->setPeakSummary(false);
+                data->repaint();
+                EXPECT_EQ(fromSummary, data->canvas()) << "view " << view;
+                data->setPeakSummary(true);
+            }
+        };
+        expectTruePeaks("open");
+        selectFrames(w, 1000, 50'000);
+        run(CmdCut);
+        expectTruePeaks("cut");
+        sendMessage(w->dataWindow(), DWM_SETSELECTION, 0, 0);
+        w->dataWindow()->moveCursor(200'001, false);
+        run(CmdPaste);
+        expectTruePeaks("paste");
+        selectFrames(w, 10'003, 150'000);
+        run(idOf("Reverse"));
+        expectTruePeaks("reverse");
+        run(CmdUndo);
+        expectTruePeaks("undo");
+        selectFrames(w, 5'000, 6'000);
+        run(CmdDelete);
+        expectTruePeaks("delete");
+        w->document()->modified = 0;
+        w->destroyWindow();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(EffectsHostTest, ShiftRunsTheEffectWithItsLastSettings) {
