@@ -4,7 +4,7 @@
 // read()/write() copy of the file). The file is made in $TMPDIR (else /var/tmp) and
 // removed at the end. Goals: opening within 2x, a full redraw at the widest zoom within 1x.
 // The open also reports "summary_x": the load that makes the peak summary on the way against the
-// same load without it (goal: under 1.1); the redraw "exact_x_read": the same picture drawn from
+// same load without it (goal: under 1.1; "summary_x_cpu" the same in processor time); the redraw "exact_x_read": the same picture drawn from
 // every frame of the data instead of the summary.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,12 +115,21 @@ double seconds(const std::chrono::steady_clock::time_point &t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Seconds to open the file (with or without the peak summary made on the way), or -1.
-double openSeconds(bool summary) {
+double threadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Seconds to open the file (with or without the peak summary made on the way), or -1; cpu gets
+// the processor time the open took, which a busy machine disturbs less than the wall time.
+double openSeconds(bool summary, double *cpu) {
     editor().summaryWhileLoading = summary;
+    const double cpu0 = threadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     DocumentWindow *w = openDocumentFile(QString::fromStdString(g_wave));
     const double open = seconds(t0);
+    *cpu = threadCpuSeconds() - cpu0;
     editor().summaryWhileLoading = true;
     if (!w || w->document()->frames != kFrames)
         return -1;
@@ -129,11 +139,20 @@ double openSeconds(bool summary) {
 }
 
 void BM_OpenLongWave(benchmark::State &state) {
+    bool summaryFirst = false;
     for (auto _ : state) {
         const double baseline = readSeconds(g_wave);
         const double copy = copySeconds(g_wave);
-        const double without = openSeconds(false);
-        const double open = openSeconds(true);
+        // Each order in turn, so that neither load always meets the other's dirty pages.
+        double without = 0, open = 0, withoutCpu = 0, openCpu = 0;
+        if (summaryFirst) {
+            open = openSeconds(true, &openCpu);
+            without = openSeconds(false, &withoutCpu);
+        } else {
+            without = openSeconds(false, &withoutCpu);
+            open = openSeconds(true, &openCpu);
+        }
+        summaryFirst = !summaryFirst;
         if (open < 0 || without < 0) {
             state.SkipWithError("the file did not open");
             return;
@@ -142,6 +161,7 @@ void BM_OpenLongWave(benchmark::State &state) {
         state.counters["x_read"] = open / baseline;
         state.counters["x_copy"] = open / copy;
         state.counters["summary_x"] = open / without;
+        state.counters["summary_x_cpu"] = openCpu / withoutCpu;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDataBytes));
 }
@@ -182,7 +202,7 @@ void BM_RedrawAtWidestZoom(benchmark::State &state) {
     QApplication::processEvents();
 }
 
-BENCHMARK(BM_OpenLongWave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenLongWave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_RedrawAtWidestZoom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -13,6 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "endian.h"
 #include "store_internal.h"
 
@@ -50,6 +54,12 @@ struct Summary {
     long long blockCount() const { return static_cast<long long>(covered.size()); }
     void ensureBlocks(long long n) {
         if (n > blockCount()) {
+            if (static_cast<std::size_t>(n) > covered.capacity()) {
+                // A sound written from start to end grows its summary block by block.
+                const auto room = std::max<std::size_t>(static_cast<std::size_t>(n), 2 * covered.capacity());
+                covered.reserve(room);
+                minMax.reserve(room * static_cast<std::size_t>(channels) * 2);
+            }
             covered.resize(static_cast<std::size_t>(n), 0);
             minMax.resize(static_cast<std::size_t>(n * channels * 2), 0);
         }
@@ -115,22 +125,72 @@ Summary &summaryOf(const SampleDocument *doc) {
 void scanFrames(const int16_t *w, long long frames, int channels, int16_t *lo, int16_t *hi) {
     const long long words = frames * channels;
     long long i = 0;
-    // Sixteen lanes: even lanes hold the left channel and odd lanes the right one of a stereo
-    // sound, so one loop serves both layouts and the compiler turns it into vector code.
-    if (words >= 16) {
-        int16_t mn[16], mx[16];
-        for (int k = 0; k < 16; ++k) mn[k] = mx[k] = w[k];
-        for (; i + 16 <= words; i += 16)
-            for (int k = 0; k < 16; ++k) {
-                mn[k] = std::min(mn[k], w[i + k]);
-                mx[k] = std::max(mx[k], w[i + k]);
+    // Lanes of eight words: in a stereo sound the even lanes hold the left channel and the odd
+    // lanes the right one, so one loop serves both layouts.
+    int16_t mn[8], mx[8];
+    bool lanes = false;
+#if defined(__SSE2__)
+    if (words >= 8) {
+        __m128i vmn = _mm_loadu_si128(reinterpret_cast<const __m128i *>(w)), vmx = vmn;
+        // Four lanes of eight at a time, each with its own minimum and maximum.
+        if (words >= 32) {
+            __m128i mn1 = vmn, mn2 = vmn, mn3 = vmn, mx1 = vmn, mx2 = vmn, mx3 = vmn;
+            for (; i + 32 <= words; i += 32) {
+                const auto *p = reinterpret_cast<const __m128i *>(w + i);
+                const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), c = _mm_loadu_si128(p + 2),
+                              d = _mm_loadu_si128(p + 3);
+                vmn = _mm_min_epi16(vmn, a);
+                vmx = _mm_max_epi16(vmx, a);
+                mn1 = _mm_min_epi16(mn1, b);
+                mx1 = _mm_max_epi16(mx1, b);
+                mn2 = _mm_min_epi16(mn2, c);
+                mx2 = _mm_max_epi16(mx2, c);
+                mn3 = _mm_min_epi16(mn3, d);
+                mx3 = _mm_max_epi16(mx3, d);
             }
-        for (int k = 0; k < 16; ++k) {
+            vmn = _mm_min_epi16(_mm_min_epi16(vmn, mn1), _mm_min_epi16(mn2, mn3));
+            vmx = _mm_max_epi16(_mm_max_epi16(vmx, mx1), _mm_max_epi16(mx2, mx3));
+        }
+        for (; i + 8 <= words; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(w + i));
+            vmn = _mm_min_epi16(vmn, v);
+            vmx = _mm_max_epi16(vmx, v);
+        }
+        // Folded in the registers: the halves, then the pairs of words, leave the left channel's
+        // result in lane 0 and the right one's in lane 1 (a mono sound folds once more).
+        vmn = _mm_min_epi16(vmn, _mm_shuffle_epi32(vmn, _MM_SHUFFLE(1, 0, 3, 2)));
+        vmx = _mm_max_epi16(vmx, _mm_shuffle_epi32(vmx, _MM_SHUFFLE(1, 0, 3, 2)));
+        vmn = _mm_min_epi16(vmn, _mm_shuffle_epi32(vmn, _MM_SHUFFLE(2, 3, 0, 1)));
+        vmx = _mm_max_epi16(vmx, _mm_shuffle_epi32(vmx, _MM_SHUFFLE(2, 3, 0, 1)));
+        if (channels == 2) {
+            lo[0] = std::min(lo[0], static_cast<int16_t>(_mm_extract_epi16(vmn, 0)));
+            lo[1] = std::min(lo[1], static_cast<int16_t>(_mm_extract_epi16(vmn, 1)));
+            hi[0] = std::max(hi[0], static_cast<int16_t>(_mm_extract_epi16(vmx, 0)));
+            hi[1] = std::max(hi[1], static_cast<int16_t>(_mm_extract_epi16(vmx, 1)));
+        } else {
+            const auto a = static_cast<int16_t>(_mm_extract_epi16(vmn, 0)), b = static_cast<int16_t>(_mm_extract_epi16(vmn, 1));
+            const auto c = static_cast<int16_t>(_mm_extract_epi16(vmx, 0)), d = static_cast<int16_t>(_mm_extract_epi16(vmx, 1));
+            lo[0] = std::min({lo[0], a, b});
+            hi[0] = std::max({hi[0], c, d});
+        }
+    }
+#else
+    if (words >= 8) {
+        for (int k = 0; k < 8; ++k) mn[k] = mx[k] = w[k];
+        for (; i + 8 <= words; i += 8)
+            for (int k = 0; k < 8; ++k) {
+                mn[k] = w[i + k] < mn[k] ? w[i + k] : mn[k];
+                mx[k] = w[i + k] > mx[k] ? w[i + k] : mx[k];
+            }
+        lanes = true;
+    }
+#endif
+    if (lanes)
+        for (int k = 0; k < 8; ++k) {
             const int ch = channels == 2 ? (k & 1) : 0;
             lo[ch] = std::min(lo[ch], mn[k]);
             hi[ch] = std::max(hi[ch], mx[k]);
         }
-    }
     for (; i < words; ++i) {
         const int ch = channels == 2 ? static_cast<int>(i & 1) : 0;
         lo[ch] = std::min(lo[ch], w[i]);
@@ -195,11 +255,21 @@ void feed(Summary &s, long long word, const int16_t *w, long long count) {
     } else if (at % blockWords != 0) {
         at = std::min(end, (at / blockWords + 1) * blockWords); // a block begun before these words
     }
-    for (; at + blockWords <= end; at += blockWords) {
-        lo[0] = lo[1] = 32767;
-        hi[0] = hi[1] = -32768;
-        scanFrames(w + (at - word), kBlock, static_cast<int>(ch), lo, hi);
-        s.store(at / blockWords, static_cast<int>(kBlock), lo, hi);
+    if (at + blockWords <= end) {
+        s.ensureBlocks((end - (end - at) % blockWords) / blockWords);
+        int16_t *minMax = s.minMax.data();
+        uint16_t *covered = s.covered.data();
+        for (; at + blockWords <= end; at += blockWords) {
+            lo[0] = lo[1] = 32767;
+            hi[0] = hi[1] = -32768;
+            scanFrames(w + (at - word), kBlock, static_cast<int>(ch), lo, hi);
+            const long long b = at / blockWords;
+            covered[b] = static_cast<uint16_t>(kBlock);
+            for (long long k = 0; k < ch; ++k) {
+                minMax[(b * ch + k) * 2] = lo[k];
+                minMax[(b * ch + k) * 2 + 1] = hi[k];
+            }
+        }
     }
     if (at < end) {
         // The start of a block: kept for the feed that goes on from here.
