@@ -20,14 +20,7 @@ int32_t selectionFrames(const SampleDocument *doc) { return doc->selEnd - doc->s
 int32_t selectionWords(const SampleDocument *doc) { return doc->channels * selectionFrames(doc); }
 
 // Steps 1 and 2 of every entry: a record to work on, its frame kept as the help owner.
-bool begin(SampleDocument *doc) {
-    if (!doc) {
-        QApplication::beep();
-        return false;
-    }
-    module().helpOwner = doc->frameWindow;
-    return true;
-}
+bool begin(SampleDocument *doc) { return enterEffect(doc); }
 
 void changedValues(SampleDocument *doc) {
     doc->needsRepaint = 1;

@@ -122,6 +122,15 @@ int16_t fxMessage(const char *text, uint16_t style) {
     return pressed;
 }
 
+bool enterEffect(SampleDocument *doc) {
+    if (!doc) {
+        QApplication::beep();
+        return false;
+    }
+    module().helpOwner = doc->frameWindow;
+    return true;
+}
+
 bool needSelection(const SampleDocument *doc) {
     if (doc->selStart >= 0 && doc->selEnd >= doc->selStart)
         return true;
@@ -155,8 +164,8 @@ int16_t runInProgress(const SampleDocument *doc, const char *caption, const char
 
 namespace {
 
-orvel::UndoRecording recordUndo(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t insertedFrames,
-                                int32_t words) {
+orvel::UndoRecording recordUndo(SampleDocument *doc, const char *undoText, const UndoPlan &plan) {
+    const int32_t words = plan.words;
     using orvel::UndoRecording;
     if (static_cast<int64_t>(doc->undoBufferSize) < 2LL * words) {
         if (fxMessage("This effect is larger than the Undo Buffer. You will not be able to undo it.",
@@ -167,16 +176,16 @@ orvel::UndoRecording recordUndo(SampleDocument *doc, const char *undoText, int32
     }
     const UndoEntry begin{ORVEL_UNDO_START, 0, 0};
     int16_t r = ADDUNDOOPERATION(doc, &begin, 0, nullptr);
-    if (r >= 0 && insertedFrames > 0) {
-        const UndoEntry added{ORVEL_UNDO_ADDED, 0, static_cast<uint32_t>(insertedFrames)};
-        r = ADDUNDOOPERATION(doc, &added, 0, nullptr);
-    }
+    if (r >= 0 && plan.before.type != 0)
+        r = ADDUNDOOPERATION(doc, &plan.before, 0, nullptr);
     if (r >= 0) {
         // UNDOSTARTPROC: the words the effect will change go to the journal.
-        const UndoEntry saved{ORVEL_UNDO_OVERWRITTEN, static_cast<uint32_t>(startWord), static_cast<uint32_t>(words)};
+        const UndoEntry saved{ORVEL_UNDO_OVERWRITTEN, static_cast<uint32_t>(plan.startWord), static_cast<uint32_t>(words)};
         r = runInProgress(doc, "Undo", "Creating Undo Buffer",
-                          [&](ProgressCallback cb) { return ADDUNDOOPERATION(doc, &saved, startWord, cb); });
+                          [&](ProgressCallback cb) { return ADDUNDOOPERATION(doc, &saved, plan.startWord, cb); });
     }
+    if (r >= 0 && plan.after.type != 0)
+        r = ADDUNDOOPERATION(doc, &plan.after, 0, nullptr);
     if (r < 0) {
         if (r != ORVEL_CANCELLED)
             fxMessage("An Undo error has occured. Check your disk space to see if it may be full.", kStop);
@@ -188,10 +197,11 @@ orvel::UndoRecording recordUndo(SampleDocument *doc, const char *undoText, int32
     return UndoRecording::Recorded;
 }
 
-orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t insertedFrames,
-                          int32_t words) {
+} // namespace
+
+orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, const UndoPlan &plan) {
     orvel::UndoGuard::Hooks hooks;
-    hooks.record = [=](SampleDocument *d) { return recordUndo(d, undoText, startWord, insertedFrames, words); };
+    hooks.record = [=](SampleDocument *d) { return recordUndo(d, undoText, plan); };
     // Replaying cannot be cancelled halfway (the journal would apply twice), so it runs to the
     // end; the dialog only shows that the editor is busy.
     hooks.restore = [](SampleDocument *d) {
@@ -204,10 +214,11 @@ orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, int32_t sta
     return orvel::UndoGuard::begin(doc, std::move(hooks));
 }
 
-} // namespace
-
 orvel::UndoGuard saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words) {
-    return saveUndo(doc, undoText, doc->selStart * static_cast<int32_t>(doc->channels), 0, words);
+    UndoPlan plan;
+    plan.startWord = doc->selStart * static_cast<int32_t>(doc->channels);
+    plan.words = words;
+    return saveUndo(doc, undoText, plan);
 }
 
 int16_t runSampleModify(SampleDocument *doc, int16_t operation, int32_t start, int32_t frames, int16_t channel,

@@ -23,6 +23,14 @@ struct EffectSettings {
     int fadeStart = 0, fadeEnd = 100; // custom fade, percent
     double silence = 1.0;      // seconds, 0..600
     int silencePosition = 2;   // 0 start of file, 1 end of file, 2 insertion point
+    // The echoes: kept in module memory only.
+    struct Echo {
+        double seconds = 0.1;  // 0..5.0
+        int feedback = 50;     // percent, 0..200
+        bool multiple = false; // each echo echoed again
+    } delay, preDelay;
+    int flangeType = 0;        // 0 light, 1 medium, 2 heavy
+    int flangeFeedback = 70;   // 70 + 10 x type
 };
 
 struct ModuleState {
@@ -46,6 +54,10 @@ numfmt::Separators readSeparators();
 int16_t fxMessage(const char *text, uint16_t style);
 inline constexpr uint16_t kInfo = 0x40, kStop = 0x10, kOkCancel = 0x01;
 
+// The first steps of every entry: a record to work on (else a beep), its frame kept as the help
+// owner.
+bool enterEffect(SampleDocument *doc);
+
 // "Select an area to perform the effect." when nothing is selected; false then.
 bool needSelection(const SampleDocument *doc);
 
@@ -56,6 +68,18 @@ bool shiftRun(const SampleDocument *doc);
 // a failure or cancel in the middle puts the sound back from the journal, so a half-done effect
 // never stays behind, and leaves nothing to undo.
 orvel::UndoGuard saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words);
+
+// The journal of an effect that also changes the length: the words saved from startWord, and
+// the entries that take the change of length back, written before the saved words (frames
+// inserted at the start: removed first, so the words go back where they were) or after them
+// (frames appended, a new length). An entry of type 0 is not written.
+struct UndoPlan {
+    int32_t startWord = 0;
+    int32_t words = 0;
+    UndoEntry before{0, 0, 0};
+    UndoEntry after{0, 0, 0};
+};
+orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, const UndoPlan &plan);
 
 inline constexpr const char *kCantUndo = ORVEL_CANT_UNDO_TEXT;
 

@@ -3,6 +3,7 @@
 #include "fx_course.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -258,6 +259,80 @@ int silenceDialog(const SampleDocument *doc) {
     };
     e->setFocus();
     return d.run();
+}
+
+int delayDialog(const SampleDocument *doc, bool before) {
+    EffectSettings::Echo &s = before ? module().settings.preDelay : module().settings.delay;
+    EffectDialog d(doc, "Delay", before ? "PreDelay/PreEcho" : "Delay/Echo", before ? kHelpPreDelay : kHelpDelay);
+    std::string time = numfmt::formatPicture(s.seconds, "0.0000", module().separators);
+    numfmt::addLeadingZero(time, module().separators);
+    QLineEdit *e = edit(&d, kDelayEdit, time);
+    auto *bar = new QScrollBar(Qt::Horizontal, &d);
+    bar->setObjectName(id(kFeedbackBar));
+    bar->setRange(0, 200);
+    bar->setSingleStep(1);
+    bar->setPageStep(5);
+    bar->setValue(std::clamp(s.feedback, 0, 200));
+    bar->setMinimumWidth(160);
+    QLabel *text = label(&d, QString::number(bar->value()), kFeedbackText);
+    auto *multiple = new QCheckBox(QStringLiteral("&Multiple Echo"), &d);
+    multiple->setObjectName(id(kMultipleCheck));
+    multiple->setChecked(s.multiple);
+    d.body->addWidget(label(&d, QStringLiteral("&Delay (seconds)")), 0, 0);
+    d.body->addWidget(e, 0, 1);
+    d.body->addWidget(label(&d, QStringLiteral("&Feedback (%)")), 1, 0);
+    d.body->addWidget(bar, 1, 1);
+    d.body->addWidget(text, 1, 2);
+    d.body->addWidget(multiple, 2, 0, 1, 3);
+    // The Home key gives the largest feedback and End none, as the bar has always done.
+    QObject::connect(bar, &QScrollBar::actionTriggered, &d, [bar](int action) {
+        if (action == QAbstractSlider::SliderToMinimum)
+            bar->setSliderPosition(200);
+        else if (action == QAbstractSlider::SliderToMaximum)
+            bar->setSliderPosition(0);
+    });
+    QObject::connect(bar, &QScrollBar::valueChanged, &d,
+                     [text](int value) { text->setText(QString::number(std::clamp(value, 0, 200))); });
+    // Each click is kept at once, even when the dialog is then cancelled.
+    QObject::connect(multiple, &QCheckBox::clicked, &d, [&s](bool on) { s.multiple = on; });
+    d.validate = [&] {
+        double v = 0;
+        if (!numfmt::parseReal(editText(e), v, module().separators)) {
+            fxMessage("Illegal character in number.", kInfo);
+            return false;
+        }
+        if (v < 0) {
+            fxMessage("Positive delay times only please!", kInfo);
+            return false;
+        }
+        if (v > 5.0) {
+            fxMessage("Delay can't be greater than 5.0 Seconds.", kInfo);
+            return false;
+        }
+        s.seconds = v;
+        s.feedback = std::clamp(bar->value(), 0, 200);
+        return true;
+    };
+    e->setFocus();
+    return d.run();
+}
+
+int flangeDialog(const SampleDocument *doc) {
+    EffectSettings &s = module().settings;
+    EffectDialog d(doc, "Flange", "Flange", kHelpFlange);
+    const char *texts[3] = {"&Light", "&Medium", "&Heavy"};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new QRadioButton(QString::fromLatin1(texts[i]), &d);
+        b->setObjectName(id(kFlangeLight + i));
+        b->setChecked(i == std::clamp(s.flangeType, 0, 2));
+        // The type is kept at the click, the feedback only with OK.
+        QObject::connect(b, &QRadioButton::clicked, &d, [&s, i] { s.flangeType = i; });
+        d.body->addWidget(b, i, 0);
+    }
+    const int r = d.run();
+    if (r == 0)
+        s.flangeFeedback = 70 + 10 * std::clamp(s.flangeType, 0, 2);
+    return r;
 }
 
 void showHelp(int context) {
