@@ -24,10 +24,11 @@ bool report(ProgressCallback cb, int16_t op, int64_t value) {
     return !cb || cb(op, static_cast<int32_t>(std::clamp<int64_t>(value, 0, INT32_MAX))) != 0;
 }
 
-bool readExact(int fd, void *buffer, int64_t bytes, int64_t at) {
-    auto *p = static_cast<char *>(buffer);
+// All bytes through pread or pwrite, whatever interrupts them; false when the file ends or fails
+// first.
+template <class Io, class Byte> bool transferExact(Io io, int fd, Byte *p, int64_t bytes, int64_t at) {
     while (bytes > 0) {
-        const ssize_t n = ::pread(fd, p, static_cast<size_t>(bytes), at);
+        const ssize_t n = io(fd, p, static_cast<size_t>(bytes), at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -38,20 +39,11 @@ bool readExact(int fd, void *buffer, int64_t bytes, int64_t at) {
     }
     return true;
 }
-
+bool readExact(int fd, void *buffer, int64_t bytes, int64_t at) {
+    return transferExact(::pread, fd, static_cast<char *>(buffer), bytes, at);
+}
 bool writeExact(int fd, const void *buffer, int64_t bytes, int64_t at) {
-    const auto *p = static_cast<const char *>(buffer);
-    while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, p, static_cast<size_t>(bytes), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        at += n;
-        bytes -= n;
-    }
-    return true;
+    return transferExact(::pwrite, fd, static_cast<const char *>(buffer), bytes, at);
 }
 
 // fn(fd) on the open data file; the cache is written back before and reloaded after, so fn may

@@ -108,6 +108,26 @@ QLineEdit *edit(QWidget *parent, int controlId, const std::string &text) {
 
 std::string editText(const QLineEdit *e) { return e->text().left(9).toStdString(); }
 
+// A time in seconds from an edit: a number, not negative and at most max; else the message that
+// says which, and false.
+bool readSeconds(const QLineEdit *e, double max, const char *negative, const char *tooLarge, double &value) {
+    double v = 0;
+    if (!numfmt::parseReal(editText(e), v, module().separators)) {
+        fxMessage("Illegal character in number.", kInfo);
+        return false;
+    }
+    if (v < 0) {
+        fxMessage(negative, kInfo);
+        return false;
+    }
+    if (v > max) {
+        fxMessage(tooLarge, kInfo);
+        return false;
+    }
+    value = v;
+    return true;
+}
+
 } // namespace
 
 int volumeDialog(const SampleDocument *doc) {
@@ -238,20 +258,8 @@ int silenceDialog(const SampleDocument *doc) {
     }
     choices[std::clamp(s.silencePosition, 0, 2)]->setChecked(true);
     d.validate = [&] {
-        double v = 0;
-        if (!numfmt::parseReal(editText(e), v, module().separators)) {
-            fxMessage("Illegal character in number.", kInfo);
+        if (!readSeconds(e, 600.0, "Positive Lengths only please!", "Maximum Silence length is 600 Seconds", s.silence))
             return false;
-        }
-        if (v < 0) {
-            fxMessage("Positive Lengths only please!", kInfo);
-            return false;
-        }
-        if (v > 600.0) {
-            fxMessage("Maximum Silence length is 600 Seconds", kInfo);
-            return false;
-        }
-        s.silence = v;
         for (int i = 0; i < 3; ++i)
             if (choices[i]->isChecked())
                 s.silencePosition = i;
@@ -296,20 +304,8 @@ int delayDialog(const SampleDocument *doc, bool before) {
     // Each click is kept at once, even when the dialog is then cancelled.
     QObject::connect(multiple, &QCheckBox::clicked, &d, [&s](bool on) { s.multiple = on; });
     d.validate = [&] {
-        double v = 0;
-        if (!numfmt::parseReal(editText(e), v, module().separators)) {
-            fxMessage("Illegal character in number.", kInfo);
+        if (!readSeconds(e, 5.0, "Positive delay times only please!", "Delay can't be greater than 5.0 Seconds.", s.seconds))
             return false;
-        }
-        if (v < 0) {
-            fxMessage("Positive delay times only please!", kInfo);
-            return false;
-        }
-        if (v > 5.0) {
-            fxMessage("Delay can't be greater than 5.0 Seconds.", kInfo);
-            return false;
-        }
-        s.seconds = v;
         s.feedback = std::clamp(bar->value(), 0, 200);
         return true;
     };

@@ -93,6 +93,39 @@ Modals::Step setBar(int id, int position, bool ok = true) {
     };
 }
 
+// Counts the progress dialogs' turns while it lives and answers Cancel at the chosen one (0: never).
+class CancelAtYield {
+public:
+    explicit CancelAtYield(int at) {
+        count() = 0;
+        target() = at;
+        saved() = support::uiHooks();
+        support::uiHooks().progressYield = [](ProgressRecord *r) -> int16_t {
+            if (++count() == target())
+                return 0;
+            return saved().progressYield(r);
+        };
+    }
+    ~CancelAtYield() { support::uiHooks() = saved(); }
+    CancelAtYield(const CancelAtYield &) = delete;
+    CancelAtYield &operator=(const CancelAtYield &) = delete;
+    int yields() const { return count(); }
+
+private:
+    static int &count() {
+        static int n = 0;
+        return n;
+    }
+    static int &target() {
+        static int n = 0;
+        return n;
+    }
+    static support::UiHooks &saved() {
+        static support::UiHooks hooks;
+        return hooks;
+    }
+};
+
 class FxModule : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -401,20 +434,14 @@ TEST_F(FxModule, CancelPutsTheSoundBack) {
         SCOPED_TRACE(c.entry);
         TestDocument d(dir.path(), 2, in);
         select(d, 10, 99000);
-        static int yields, cancelAt;
-        yields = 0;
-        cancelAt = c.cancelAtYield;
-        static support::UiHooks saved;
-        saved = support::uiHooks();
-        support::uiHooks().progressYield = [](ProgressRecord *r) -> int16_t {
-            if (++yields == cancelAt)
-                return 0;
-            return saved.progressYield(r);
-        };
-        const int16_t r = run(c.entry, d);
-        support::uiHooks() = saved;
+        int16_t r, yields;
+        {
+            CancelAtYield cancel(c.cancelAtYield);
+            r = run(c.entry, d);
+            yields = static_cast<int16_t>(cancel.yields());
+        }
         EXPECT_EQ(r, -1);
-        EXPECT_GE(yields, cancelAt);
+        EXPECT_GE(yields, c.cancelAtYield);
         EXPECT_TRUE(d.words() == in);
         EXPECT_STREQ(d->undoText, c.undoText);
     }
@@ -747,19 +774,10 @@ TEST_F(FxModule, CancelledEchoesAndResamplingPutTheSoundBack) {
     const Words in = busySound(200000);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.entry);
-        static int yields, cancelAt;
-        static support::UiHooks saved;
-        saved = support::uiHooks();
-        support::uiHooks().progressYield = [](ProgressRecord *r) -> int16_t {
-            if (++yields == cancelAt)
-                return 0;
-            return saved.progressYield(r);
-        };
         int total = 0;
         for (int pass = 0; pass < 2; ++pass) {
             // The first pass counts the dialog's turns, the second cancels two turns before the end.
-            yields = 0;
-            cancelAt = pass == 0 ? -1 : total - 2;
+            CancelAtYield cancel(pass == 0 ? 0 : total - 2);
             TestDocument d(dir.path(), 2, in);
             d->rate = c.rate;
             d->contentState = ORVEL_CONTENT_LOADED;
@@ -768,7 +786,7 @@ TEST_F(FxModule, CancelledEchoesAndResamplingPutTheSoundBack) {
             const int16_t r = run(c.entry, d);
             if (pass == 0) {
                 ASSERT_EQ(r, 0);
-                total = yields;
+                total = cancel.yields();
                 ASSERT_GT(total, 20);
                 continue;
             }
@@ -778,7 +796,6 @@ TEST_F(FxModule, CancelledEchoesAndResamplingPutTheSoundBack) {
             EXPECT_TRUE(d.words() == in);
             EXPECT_STREQ(d->undoText, "Can't &Undo");
         }
-        support::uiHooks() = saved;
     }
 }
 } // namespace
