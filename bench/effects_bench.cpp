@@ -116,9 +116,14 @@ struct Session {
     long long bytes() const { return 2LL * doc->sampleWords; }
 };
 
+// Made at the first benchmark and ended before the application: its windows must go first, and
+// its folder of several gigabytes must not stay behind.
+std::unique_ptr<Session> g_session;
+
 Session &session() {
-    static Session s;
-    return s;
+    if (!g_session)
+        g_session = std::make_unique<Session>();
+    return *g_session;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point t0) {
@@ -218,5 +223,6 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_session.reset();
     return 0;
 }
