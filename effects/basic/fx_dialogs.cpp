@@ -3,10 +3,7 @@
 #include "fx_course.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,10 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QUrl>
 #include <QVBoxLayout>
-
-#include <dlfcn.h>
 
 #include <functional>
 #include <string>
@@ -260,21 +254,6 @@ int silenceDialog(const SampleDocument *doc) {
     return d.run();
 }
 
-void showHelp(int context) {
-    // The help file lies beside the module file: ORVELFX.HLP is read as orvelfx.html there.
-    Dl_info info{};
-    QString dir = QDir::currentPath();
-    if (dladdr(reinterpret_cast<void *>(&showHelp), &info) && info.dli_fname)
-        dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-    const QString file = QDir(dir).filePath(QStringLiteral("orvelfx.html"));
-    if (!QFileInfo::exists(file)) {
-        fxMessage(("Cannot find the help file " + file.toStdString() + ".").c_str(), kInfo);
-        return;
-    }
-    QUrl url = QUrl::fromLocalFile(file);
-    if (context > 0)
-        url.setFragment(QString::number(context));
-    QDesktopServices::openUrl(url);
-}
+void showHelp(int context) { openHelp(context); }
 
 } // namespace orvel::fx
