@@ -220,6 +220,31 @@ orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, int32_t sta
 
 } // namespace
 
+bool beginEntry(SampleDocument *doc) {
+    if (!doc) {
+        QApplication::beep();
+        return false;
+    }
+    module().helpOwner = doc->frameWindow;
+    return true;
+}
+
+void changedValues(SampleDocument *doc) {
+    doc->needsRepaint = 1;
+    doc->modified = 1;
+    FlushSampleCache(doc);
+}
+
+int16_t abandonEffect(orvel::UndoGuard &undo) {
+    undo.fail(true);
+    return -1;
+}
+
+void finishEffect(SampleDocument *doc, orvel::UndoGuard &undo) {
+    undo.commit();
+    changedValues(doc);
+}
+
 orvel::UndoGuard saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words) {
     return saveUndo(doc, undoText, doc->selStart * static_cast<int32_t>(doc->channels), 0, words);
 }

@@ -63,6 +63,17 @@ orvel::UndoGuard saveUndoRange(SampleDocument *doc, const char *undoText, int32_
 
 inline constexpr const char *kCantUndo = ORVEL_CANT_UNDO_TEXT;
 
+// Steps 1 and 2 of every entry: a record to work on (else a beep), its frame kept as the help
+// owner.
+bool beginEntry(SampleDocument *doc);
+// The document's values changed: redraw, modified, the cache written back.
+void changedValues(SampleDocument *doc);
+// The end of an effect whose work failed or was cancelled after its undo data were saved: the
+// sound is put back. Returns -1.
+int16_t abandonEffect(orvel::UndoGuard &undo);
+// The end of an effect that did its work: the journal stays for Undo.
+void finishEffect(SampleDocument *doc, orvel::UndoGuard &undo);
+
 // Runs op(callback) inside the progress dialog (caption, status line) owned by the frame and
 // returns its result: ORVEL_CANCELLED after Cancel, -1 when no dialog could be made.
 int16_t runInProgress(const SampleDocument *doc, const char *caption, const char *text,

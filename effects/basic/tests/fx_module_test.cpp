@@ -19,116 +19,17 @@
 #include "platform/gui/module_loader.h"
 #include "orvel_module.h"
 #include "platform/profile.h"
+#include "module_test_support.h"
 #include "test_document.h"
 #include "ui_hooks.h"
 
 namespace orvel::test {
 namespace {
 
-using Entry = int16_t (*)(SampleDocument *);
-
-// Deals with the next modal windows in order; each step gets the window and acts on it.
-class Modals {
-public:
-    using Step = std::function<void(QWidget *)>;
-    explicit Modals(std::vector<Step> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-    int seen() const { return static_cast<int>(titles.size()); }
-    QStringList titles, texts;
-
-private:
-    void poll() {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == last_ || next_ >= steps_.size())
-            return;
-        // Progress dialogs (their bar is control 102) come and go on their own.
-        if (QWidget *bar = w->findChild<QWidget *>(QStringLiteral("102")); bar && !qobject_cast<QLabel *>(bar))
-            return;
-        last_ = w;
-        titles << w->windowTitle();
-        QStringList labels;
-        for (QLabel *l : w->findChildren<QLabel *>())
-            labels << l->text();
-        texts << labels.join(QLatin1Char('\n'));
-        // Acted on later, so that a box the step opens is seen by this timer too.
-        QTimer::singleShot(0, w, [step = steps_[next_++], w] { step(w); });
-    }
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    QPointer<QWidget> last_;
-    QTimer timer_;
-};
-
-void click(QWidget *w, const char *name) {
-    if (auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name)))
-        b->click();
-}
-// Message boxes: the buttons are found by their text.
-Modals::Step pressText(const QString &text) {
-    return [text](QWidget *w) {
-        for (QPushButton *b : w->findChildren<QPushButton *>())
-            if (b->text().remove(QLatin1Char('&')) == text) {
-                b->click();
-                return;
-            }
-    };
-}
-Modals::Step pressOk() { return pressText(QStringLiteral("OK")); }
-Modals::Step setEdit(int id, const QString &text, bool ok = true) {
-    return [=](QWidget *w) {
-        w->findChild<QLineEdit *>(QString::number(id))->setText(text);
-        if (ok)
-            click(w, "1");
-    };
-}
-Modals::Step setBar(int id, int position, bool ok = true) {
-    return [=](QWidget *w) {
-        w->findChild<QScrollBar *>(QString::number(id))->setValue(position);
-        if (ok)
-            click(w, "1");
-    };
-}
-
-class FxModule : public ::testing::Test {
+class FxModule : public EffectModuleTest {
 protected:
-    static void SetUpTestSuite() {
-        mod = loadModule(QStringLiteral("orvelfx.dll")).release();
-        ASSERT_NE(mod, nullptr);
-        descriptor = mod->function<SModEnumFunctionsProc>("SModEnumFunctions")();
-        handler = mod->function<SModEventHandlerProc>("EventHandler");
-    }
-    void SetUp() override {
-        ASSERT_NE(descriptor, nullptr);
-        handler(EVT_INIT, nullptr, 0, 0);
-    }
-    Entry entry(const char *name) const {
-        auto e = mod->function<Entry>(name);
-        EXPECT_NE(e, nullptr) << name;
-        return e;
-    }
-    int16_t run(const char *name, TestDocument &d, bool shift = false) {
-        d->invokeFlags = shift ? 1 : 0;
-        d->needsRepaint = d->positionsChanged = d->modified = 0;
-        return entry(name)(d.get());
-    }
-    static void select(TestDocument &d, int32_t start, int32_t end, int channel = 2) {
-        d->selStart = start;
-        d->selEnd = end;
-        d->selChannel = static_cast<uint16_t>(channel);
-    }
-    int16_t undo(TestDocument &d) { return DOUNDO(d.get(), nullptr); }
-
-    ScratchDir dir;
-    static LoadedModule *mod;
-    static SModDescriptor *descriptor;
-    static SModEventHandlerProc handler;
+    static void SetUpTestSuite() { loadSuite("orvelfx.dll"); }
 };
-LoadedModule *FxModule::mod = nullptr;
-SModDescriptor *FxModule::descriptor = nullptr;
-SModEventHandlerProc FxModule::handler = nullptr;
 
 TEST_F(FxModule, DescriptorHasTwentyEntriesInMenuOrder) {
     EXPECT_EQ(std::string(descriptor->signature, 4), "ORVX");
