@@ -9,6 +9,7 @@
 #include "platform/gui/dialog_builder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -150,7 +151,7 @@ int noiseGateDialog(const SampleDocument *doc) {
     t.caption = QStringLiteral("Noise Gate");
     t.rect = QRect(0, 0, 200, 96);
     t.items = {
-        text(8, 10, 60, "&Attack (ms)"),
+        text(8, 10, 60, "&Attack (ms)", kStaticLeft, kAttackLabel),
         {QRect(72, 8, 50, 12), kAttackEdit, kTab | kEditBorder, QStringLiteral("edit"), QString::fromStdString(timeText(s.attack))},
         text(8, 28, 60, "Release (ms)"),
         {QRect(72, 26, 50, 12), kReleaseEdit, kTab | kEditBorder, QStringLiteral("edit"), QString::fromStdString(timeText(s.release))},
@@ -178,6 +179,9 @@ int noiseGateDialog(const SampleDocument *doc) {
             bar->setPageStep(10);
             bar->setValue(std::clamp(s.threshold, 1, 32767));
             setDialogItemText(&d, kThresholdText, QString::number(bar->value()));
+            // Alt+A reaches the attack as the label's mnemonic says.
+            if (auto *label = qobject_cast<QLabel *>(d.item(kAttackLabel)))
+                label->setBuddy(d.item(kAttackEdit));
             d.item(kAttackEdit)->setFocus();
         },
         [&s](TemplateDialog &d) {

@@ -34,7 +34,7 @@ enum : int {
     kHelpButton = 102,
     kEnvelope = 407,
     kHalfVolume = 101,
-    kAttackEdit = 103, kReleaseEdit = 105, kThresholdBar = 106, kThresholdText = 108,
+    kAttackEdit = 103, kAttackLabel = 104, kReleaseEdit = 105, kThresholdBar = 106, kThresholdText = 108,
 };
 enum : int { kHelpPan = 101, kHelpFade = 102, kHelpNoiseGate = 111 };
 
