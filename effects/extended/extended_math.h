@@ -2,7 +2,9 @@
 // envelope fall in the selection and at what levels, and the noise gate's states.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +25,9 @@ struct EnvelopeShape {
 struct FadeSection {
     int32_t first = 0, end = 0;
     int from = 0, to = 0;
-    // The frame count the gain ramp is sized by: end - first + 1.
-    int32_t rampFrames() const { return end - first + 1; }
+    // The frame count the gain ramp is sized by: end - first + 1 (a section of every frame a
+    // record can name has one more than 32 bits hold; it keeps the largest).
+    int32_t rampFrames() const { return static_cast<int32_t>(std::min<int64_t>(int64_t{end} - first + 1, INT32_MAX)); }
 };
 
 // The level of a point at height y of a graph h pixels high: 100 + (-100 y) / h, truncated.

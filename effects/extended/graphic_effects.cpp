@@ -7,6 +7,7 @@
 #include "orvel_export.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -17,7 +18,11 @@ namespace {
 using fx::GainRamp;
 
 int32_t selectionFrames(const SampleDocument *doc) { return doc->selEnd - doc->selStart + 1; }
-int32_t selectionWords(const SampleDocument *doc) { return doc->channels * selectionFrames(doc); }
+// A stereo selection of more than 2^30 frames (some hours) has more words than 32 bits count; no
+// undo buffer holds them, and the largest count says so just as well.
+int32_t selectionWords(const SampleDocument *doc) {
+    return static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(doc->channels) * selectionFrames(doc), INT32_MAX));
+}
 
 // What one section does to its frames, given the section and its frame count for the ramp.
 using SectionWork = std::function<fx::BlockFn(const FadeSection &)>;
@@ -35,11 +40,13 @@ int16_t runSections(SampleDocument *doc, const std::vector<FadeSection> &section
         if (!cb(ORVEL_PROGRESS_START, m / unit))
             return ORVEL_CANCELLED;
         const fx::BlockFn fn = work(s);
-        for (int32_t at = s.first; at < s.end; at += unit) {
-            const int16_t r = fx::forEachBlock(doc, at, std::min(unit, s.end - at), true, fn, nullptr);
+        // 64 bits: the step past a section ending near the largest frame must not wrap.
+        for (int64_t at = s.first; at < s.end; at += unit) {
+            const auto frames = static_cast<int32_t>(std::min<int64_t>(unit, s.end - at));
+            const int16_t r = fx::forEachBlock(doc, static_cast<int32_t>(at), frames, true, fn, nullptr);
             if (r < 0)
                 return r;
-            if (!cb(ORVEL_PROGRESS_BLOCK, s.end - at))
+            if (!cb(ORVEL_PROGRESS_BLOCK, static_cast<int32_t>(s.end - at)))
                 return ORVEL_CANCELLED;
         }
         doc->needsRepaint = 1;

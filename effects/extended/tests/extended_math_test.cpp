@@ -72,6 +72,11 @@ TEST(FadeSections, BoundariesOfALongSoundDoNotOverflow) {
     EXPECT_GT(sections[1].rampFrames(), 0);
     EXPECT_EQ(progressUnit(sections[0].rampFrames()), 32768);
     EXPECT_EQ(progressUnit(65535), 500);
+    // Every frame a record can name, in one section.
+    const auto all = fadeSections(shape(400, 100, {{3, 50}, {403, 50}}), 0, INT32_MAX);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].end, INT32_MAX);
+    EXPECT_EQ(all[0].rampFrames(), INT32_MAX);
 }
 
 Words gate(const Words &in, int32_t threshold, int64_t attack, int64_t release) {
