@@ -80,7 +80,7 @@ int16_t runInProgress(const SampleDocument *doc, const char *caption, const char
                       const std::function<int16_t(ProgressCallback)> &op);
 
 // The second status line of the progress dialog that runs now (a work routine going through
-// several stages names them there).
+// several stages names them there). The dialog keeps the pointer: the text must outlive it.
 void setProgressLine2(const char *text);
 
 // SAMPLEMODIFY in the progress dialog.

@@ -31,7 +31,8 @@ using SectionWork = std::function<fx::BlockFn(const FadeSection &)>;
 // with its own gauge served every few hundred or thousand frames. A cancel ends at once.
 int16_t runSections(SampleDocument *doc, const std::vector<FadeSection> &sections, const SectionWork &work,
                     ProgressCallback cb) {
-    char line[32];
+    // The dialog may draw the line after this returns: it must outlive the call.
+    static char line[32];
     for (size_t k = 0; k < sections.size(); ++k) {
         const FadeSection &s = sections[k];
         std::snprintf(line, sizeof line, "Section %d", static_cast<int>(k + 1));
