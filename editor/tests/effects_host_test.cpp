@@ -239,6 +239,33 @@ TEST_F(EffectsHostTest, EventsReachEveryModuleAndPlaybackGraysTheEffects) {
         EXPECT_TRUE(findMenuItem(frame->documentMenu(), id)->isEnabled()) << id;
 }
 
+// The extended effects module after the basic one: its items join the basic module's submenus,
+// numbered after them, and gray while playback runs.
+TEST_F(EffectsHostTest, TheExtendedModuleJoinsTheBasicMenusAndGraysDuringPlayback) {
+    startWith({modulePath("orvelfx"), modulePath("orvelfxx")});
+    ASSERT_EQ(host->moduleCount(), 2);
+    QMenu *effects = menu("Effects");
+    const QStringList fade = itemTexts(findPopupMenu(effects, QStringLiteral("Fade")));
+    const QStringList pan = itemTexts(findPopupMenu(effects, QStringLiteral("Pan")));
+    ASSERT_FALSE(fade.isEmpty());
+    ASSERT_FALSE(pan.isEmpty());
+    EXPECT_EQ(menuTextWithoutMnemonic(fade.last()), QStringLiteral("Graphic..."));
+    EXPECT_EQ(menuTextWithoutMnemonic(pan.last()), QStringLiteral("Graphic..."));
+    const int last = idOf("Noise Gate...");
+    EXPECT_EQ(last, 899 + host->commandCount());
+    EXPECT_EQ(findMenuItemByText(findPopupMenu(effects, QStringLiteral("Pan")), QStringLiteral("Graphic..."))->data().toInt(),
+              last - 2);
+    EXPECT_EQ(host->helpText(last - 1), QStringLiteral("Apply a graphical fade to the sample."));
+
+    soundDocument(1, ramp(10, 1));
+    broadcastEffectEvent(EVT_PLAYSTART);
+    for (int id = last - 2; id <= last; ++id)
+        EXPECT_FALSE(findMenuItem(frame->documentMenu(), id)->isEnabled()) << id;
+    broadcastEffectEvent(EVT_PLAYSTOP);
+    for (int id = last - 2; id <= last; ++id)
+        EXPECT_TRUE(findMenuItem(frame->documentMenu(), id)->isEnabled()) << id;
+}
+
 TEST_F(EffectsHostTest, AFreshUserGetsTheModulesBuiltBesideTheProgram) {
     ASSERT_EQ(writeDefaultExtenderKeys(programDirectory()), 1 + QFileInfo::exists(modulePath("orvelfxx")) +
                                                                 QFileInfo::exists(modulePath("orveltb")));

@@ -292,7 +292,7 @@ int16_t echoBefore(SampleDocument *doc, const Echo &e, bool multiple) {
 
 // The common start of the echoes: a record, a selection, the dialog unless Shift was held.
 bool echoStart(SampleDocument *doc, const std::function<int(const SampleDocument *)> &dialog) {
-    if (!enterEffect(doc) || !needSelection(doc))
+    if (!beginEntry(doc) || !needSelection(doc))
         return false;
     return shiftRun(doc) || dialog(doc) >= 0;
 }
@@ -311,7 +311,7 @@ int16_t delayEntry(SampleDocument *doc, bool before) {
 // Resample Down and Up: the whole sound, whatever is selected. The journal saves every word and
 // the length.
 int16_t resample(SampleDocument *doc, bool up) {
-    if (!enterEffect(doc))
+    if (!beginEntry(doc))
         return -1;
     if (doc->contentState == ORVEL_CONTENT_EMPTY || doc->sampleWords == 0)
         return -1;

@@ -1,11 +1,18 @@
 #include "fx_course.h"
 
 #include "labelctl.h"
+#include "platform/gui/menu_helpers.h"
 #include "platform/profile.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QWidget>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <bit>
@@ -116,19 +123,10 @@ void writeSetting(const char *key, const std::string &value) {
 
 int16_t fxMessage(const char *text, uint16_t style) {
     QWidget *focus = QApplication::focusWidget();
-    const int16_t pressed = QSMESSAGEBOX(focusOwner(), text, "Effects", style);
+    const int16_t pressed = QSMESSAGEBOX(focusOwner(), text, module().caption, style);
     if (focus)
         focus->setFocus();
     return pressed;
-}
-
-bool enterEffect(SampleDocument *doc) {
-    if (!doc) {
-        QApplication::beep();
-        return false;
-    }
-    module().helpOwner = doc->frameWindow;
-    return true;
 }
 
 bool needSelection(const SampleDocument *doc) {
@@ -160,6 +158,13 @@ int16_t runInProgress(const SampleDocument *doc, const char *caption, const char
     if (!job.ran)
         return code < 0 ? -1 : ORVEL_CANCELLED;
     return job.result;
+}
+
+void setProgressLine2(const char *text) {
+    if (!running)
+        return;
+    running->record.line2 = text;
+    PROGRESSUPDATE(&running->record, ORVEL_PROGRESS_LINE2);
 }
 
 namespace {
@@ -214,6 +219,31 @@ orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, const UndoP
     return orvel::UndoGuard::begin(doc, std::move(hooks));
 }
 
+bool beginEntry(SampleDocument *doc) {
+    if (!doc) {
+        QApplication::beep();
+        return false;
+    }
+    module().helpOwner = doc->frameWindow;
+    return true;
+}
+
+void changedValues(SampleDocument *doc) {
+    doc->needsRepaint = 1;
+    doc->modified = 1;
+    FlushSampleCache(doc);
+}
+
+int16_t abandonEffect(orvel::UndoGuard &undo) {
+    undo.fail(true);
+    return -1;
+}
+
+void finishEffect(SampleDocument *doc, orvel::UndoGuard &undo) {
+    undo.commit();
+    changedValues(doc);
+}
+
 orvel::UndoGuard saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words) {
     UndoPlan plan;
     plan.startWord = doc->selStart * static_cast<int32_t>(doc->channels);
@@ -245,6 +275,34 @@ Busy::Busy(const SampleDocument *doc) {
 Busy::~Busy() {
     if (active_)
         QApplication::restoreOverrideCursor();
+}
+
+void openHelp(int context) {
+    // The help file lies beside the module file (whichever module this copy is linked into).
+    Dl_info info{};
+    QString dir = QDir::currentPath();
+    if (dladdr(reinterpret_cast<void *>(&openHelp), &info) && info.dli_fname)
+        dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    const QString file = QDir(dir).filePath(QString::fromLatin1(module().helpFile));
+    if (!QFileInfo::exists(file)) {
+        fxMessage(("Cannot find the help file " + file.toStdString() + ".").c_str(), kInfo);
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(file);
+    if (context > 0)
+        url.setFragment(QString::number(context));
+    QDesktopServices::openUrl(url);
+}
+
+void enableEntryItems(const SampleDocument *doc, uintptr_t menuBar, const SModEntry *entries, int count, bool enabled) {
+    const QWidget *bar = reinterpret_cast<const QWidget *>(menuBar);
+    if (doc && doc->documentMenu)
+        bar = reinterpret_cast<const QWidget *>(doc->documentMenu);
+    if (!bar)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (entries[i].commandId != 0)
+            enableMenuItem(bar, entries[i].commandId, enabled);
 }
 
 int16_t *cacheAt(SampleDocument *doc, int32_t frame) {

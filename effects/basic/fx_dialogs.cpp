@@ -4,10 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,10 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QUrl>
 #include <QVBoxLayout>
-
-#include <dlfcn.h>
 
 #include <functional>
 #include <string>
@@ -331,21 +325,6 @@ int flangeDialog(const SampleDocument *doc) {
     return r;
 }
 
-void showHelp(int context) {
-    // The help file lies beside the module file: ORVELFX.HLP is read as orvelfx.html there.
-    Dl_info info{};
-    QString dir = QDir::currentPath();
-    if (dladdr(reinterpret_cast<void *>(&showHelp), &info) && info.dli_fname)
-        dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-    const QString file = QDir(dir).filePath(QStringLiteral("orvelfx.html"));
-    if (!QFileInfo::exists(file)) {
-        fxMessage(("Cannot find the help file " + file.toStdString() + ".").c_str(), kInfo);
-        return;
-    }
-    QUrl url = QUrl::fromLocalFile(file);
-    if (context > 0)
-        url.setFragment(QString::number(context));
-    QDesktopServices::openUrl(url);
-}
+void showHelp(int context) { openHelp(context); }
 
 } // namespace orvel::fx

@@ -20,149 +20,17 @@
 #include "platform/gui/module_loader.h"
 #include "orvel_module.h"
 #include "platform/profile.h"
+#include "module_test_support.h"
 #include "test_document.h"
 #include "ui_hooks.h"
 
 namespace orvel::test {
 namespace {
 
-using Entry = int16_t (*)(SampleDocument *);
-
-// Deals with the next modal windows in order; each step gets the window and acts on it.
-class Modals {
-public:
-    using Step = std::function<void(QWidget *)>;
-    explicit Modals(std::vector<Step> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-    int seen() const { return static_cast<int>(titles.size()); }
-    QStringList titles, texts;
-
-private:
-    void poll() {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == last_ || next_ >= steps_.size())
-            return;
-        // Progress dialogs (their bar is control 102) come and go on their own.
-        if (QWidget *bar = w->findChild<QWidget *>(QStringLiteral("102")); bar && !qobject_cast<QLabel *>(bar))
-            return;
-        last_ = w;
-        titles << w->windowTitle();
-        QStringList labels;
-        for (QLabel *l : w->findChildren<QLabel *>())
-            labels << l->text();
-        texts << labels.join(QLatin1Char('\n'));
-        // Acted on later, so that a box the step opens is seen by this timer too.
-        QTimer::singleShot(0, w, [step = steps_[next_++], w] { step(w); });
-    }
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    QPointer<QWidget> last_;
-    QTimer timer_;
-};
-
-void click(QWidget *w, const char *name) {
-    if (auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name)))
-        b->click();
-}
-// Message boxes: the buttons are found by their text.
-Modals::Step pressText(const QString &text) {
-    return [text](QWidget *w) {
-        for (QPushButton *b : w->findChildren<QPushButton *>())
-            if (b->text().remove(QLatin1Char('&')) == text) {
-                b->click();
-                return;
-            }
-    };
-}
-Modals::Step pressOk() { return pressText(QStringLiteral("OK")); }
-Modals::Step setEdit(int id, const QString &text, bool ok = true) {
-    return [=](QWidget *w) {
-        w->findChild<QLineEdit *>(QString::number(id))->setText(text);
-        if (ok)
-            click(w, "1");
-    };
-}
-Modals::Step setBar(int id, int position, bool ok = true) {
-    return [=](QWidget *w) {
-        w->findChild<QScrollBar *>(QString::number(id))->setValue(position);
-        if (ok)
-            click(w, "1");
-    };
-}
-
-// Counts the progress dialogs' turns while it lives and answers Cancel at the chosen one (0: never).
-class CancelAtYield {
-public:
-    explicit CancelAtYield(int at) {
-        count() = 0;
-        target() = at;
-        saved() = support::uiHooks();
-        support::uiHooks().progressYield = [](ProgressRecord *r) -> int16_t {
-            if (++count() == target())
-                return 0;
-            return saved().progressYield(r);
-        };
-    }
-    ~CancelAtYield() { support::uiHooks() = saved(); }
-    CancelAtYield(const CancelAtYield &) = delete;
-    CancelAtYield &operator=(const CancelAtYield &) = delete;
-    int yields() const { return count(); }
-
-private:
-    static int &count() {
-        static int n = 0;
-        return n;
-    }
-    static int &target() {
-        static int n = 0;
-        return n;
-    }
-    static support::UiHooks &saved() {
-        static support::UiHooks hooks;
-        return hooks;
-    }
-};
-
-class FxModule : public ::testing::Test {
+class FxModule : public EffectModuleTest {
 protected:
-    static void SetUpTestSuite() {
-        mod = loadModule(QStringLiteral("orvelfx.dll")).release();
-        ASSERT_NE(mod, nullptr);
-        descriptor = mod->function<SModEnumFunctionsProc>("SModEnumFunctions")();
-        handler = mod->function<SModEventHandlerProc>("EventHandler");
-    }
-    void SetUp() override {
-        ASSERT_NE(descriptor, nullptr);
-        handler(EVT_INIT, nullptr, 0, 0);
-    }
-    Entry entry(const char *name) const {
-        auto e = mod->function<Entry>(name);
-        EXPECT_NE(e, nullptr) << name;
-        return e;
-    }
-    int16_t run(const char *name, TestDocument &d, bool shift = false) {
-        d->invokeFlags = shift ? 1 : 0;
-        d->needsRepaint = d->positionsChanged = d->modified = 0;
-        return entry(name)(d.get());
-    }
-    static void select(TestDocument &d, int32_t start, int32_t end, int channel = 2) {
-        d->selStart = start;
-        d->selEnd = end;
-        d->selChannel = static_cast<uint16_t>(channel);
-    }
-    int16_t undo(TestDocument &d) { return DOUNDO(d.get(), nullptr); }
-
-    ScratchDir dir;
-    static LoadedModule *mod;
-    static SModDescriptor *descriptor;
-    static SModEventHandlerProc handler;
+    static void SetUpTestSuite() { loadSuite("orvelfx.dll"); }
 };
-LoadedModule *FxModule::mod = nullptr;
-SModDescriptor *FxModule::descriptor = nullptr;
-SModEventHandlerProc FxModule::handler = nullptr;
 
 TEST_F(FxModule, DescriptorHasTwentyEntriesInMenuOrder) {
     EXPECT_EQ(std::string(descriptor->signature, 4), "ORVX");
@@ -436,9 +304,9 @@ TEST_F(FxModule, CancelPutsTheSoundBack) {
         select(d, 10, 99000);
         int16_t r, yields;
         {
-            CancelAtYield cancel(c.cancelAtYield);
+            ProgressWatch cancel(c.cancelAtYield);
             r = run(c.entry, d);
-            yields = static_cast<int16_t>(cancel.yields());
+            yields = static_cast<int16_t>(cancel.yields);
         }
         EXPECT_EQ(r, -1);
         EXPECT_GE(yields, c.cancelAtYield);
@@ -777,7 +645,7 @@ TEST_F(FxModule, CancelledEchoesAndResamplingPutTheSoundBack) {
         int total = 0;
         for (int pass = 0; pass < 2; ++pass) {
             // The first pass counts the dialog's turns, the second cancels two turns before the end.
-            CancelAtYield cancel(pass == 0 ? 0 : total - 2);
+            ProgressWatch cancel(pass == 0 ? 0 : total - 2);
             TestDocument d(dir.path(), 2, in);
             d->rate = c.rate;
             d->contentState = ORVEL_CONTENT_LOADED;
@@ -786,7 +654,7 @@ TEST_F(FxModule, CancelledEchoesAndResamplingPutTheSoundBack) {
             const int16_t r = run(c.entry, d);
             if (pass == 0) {
                 ASSERT_EQ(r, 0);
-                total = cancel.yields();
+                total = cancel.yields;
                 ASSERT_GT(total, 20);
                 continue;
             }
