@@ -65,7 +65,12 @@ void broadcastEffectEvent(int event, SampleDocument *doc, uintptr_t wParam, intp
         sink(event, doc, wParam, lParam);
 }
 
-FocusReturn::FocusReturn() : widget_(QApplication::focusWidget()) {}
+// Right after another dialog closed, the activation of the frame may still be on its way: the
+// frame's window then still knows which control has the keys.
+FocusReturn::FocusReturn()
+    : widget_(QApplication::focusWidget() ? QApplication::focusWidget()
+              : frameWidget()           ? frameWidget()->window()->focusWidget()
+                                        : nullptr) {}
 
 FocusReturn::~FocusReturn() {
     if (!widget_ || !widget_->isVisible())

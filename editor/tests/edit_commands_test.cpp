@@ -81,10 +81,10 @@ TEST_F(EditTest, CutMovesTheSelectionToTheClipAndUndoPutsItBack) {
     EXPECT_FALSE(undoItem(frame.get())->isEnabled());
 }
 
-// After an edit's progress dialog and after a message box, keys go to the data window again.
-// Disabled: the focus does not come back yet (FocusReturn is not enough on this platform); the
-// defect is open.
-TEST_F(EditTest, DISABLED_TheDataWindowHasTheFocusAgainAfterAnEditAndAMessage) {
+// After an edit's progress dialogs (one for the undo, one for the edit, the second opening before
+// the frame's activation from the first has arrived) and after a message box, keys go to the data
+// window again.
+TEST_F(EditTest, TheDataWindowHasTheFocusAgainAfterAnEditAndAMessage) {
     start();
     DocumentWindow *w = soundDocument(2, ramp(1000, 2));
     DataWindow *data = w->dataWindow();
