@@ -92,12 +92,12 @@ void drawImage(QPainter &p, int index, const Look &l) {
     case 3: // Fade out: a sound dying away
         p.setPen(pen(l.ink, 0.8));
         p.drawPolyline(QPolygonF({QPointF(1, 1.5), QPointF(15, 8), QPointF(1, 14.5)}));
-        wave(p, l.accent, 1, 15, 8, 6, 0, 3.5);
+        wave(p, l.accent, 1, 15, 8, 6, 0.5, 2.5);
         break;
     case 4: // Fade in: a sound swelling
         p.setPen(pen(l.ink, 0.8));
         p.drawPolyline(QPolygonF({QPointF(15, 1.5), QPointF(1, 8), QPointF(15, 14.5)}));
-        wave(p, l.accent, 1, 15, 8, 0, 6, 3.5);
+        wave(p, l.accent, 1, 15, 8, 0.5, 6, 2.5);
         break;
     case 5: // Pan left to right
     case 6: { // Pan right to left

@@ -24,6 +24,26 @@ constexpr int kMessageMax = 79;
 const QColor kLightGrey = lightGrey();
 const QColor kDarkGrey = darkGrey();
 
+// Lines as one-pixel rectangles, so that they stay whole pixels at any desktop scale.
+void edgeTop(QPainter &p, const QRect &r, const QColor &c) { p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c); }
+void edgeLeft(QPainter &p, const QRect &r, const QColor &c) { p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c); }
+void edgeBottom(QPainter &p, const QRect &r, const QColor &c) { p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c); }
+void edgeRight(QPainter &p, const QRect &r, const QColor &c) { p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c); }
+void outline(QPainter &p, const QRect &r, const QColor &c) {
+    edgeTop(p, r, c);
+    edgeLeft(p, r, c);
+    edgeBottom(p, r, c);
+    edgeRight(p, r, c);
+}
+// White at the top and left, grey at the bottom and right; the other way round when sunken.
+void bevel(QPainter &p, const QRect &r, bool sunken) {
+    const QColor light = sunken ? kDarkGrey : QColor(Qt::white), dark = sunken ? QColor(Qt::white) : kDarkGrey;
+    edgeBottom(p, r, dark);
+    edgeRight(p, r, dark);
+    edgeTop(p, r, light);
+    edgeLeft(p, r, light);
+}
+
 QString textAt(LParam l, int max = -1) {
     const char *s = reinterpret_cast<const char *>(l);
     QString t = s ? QString::fromLocal8Bit(s) : QString();
@@ -313,9 +333,7 @@ void TbPalette::loadImages() {
 void TbPalette::paintEvent(QPaintEvent *) {
     loadImages();
     QPainter p(this);
-    p.setPen(Qt::black);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    outline(p, rect(), Qt::black);
     paintCaption(p);
     paintClient(p);
 }
@@ -327,8 +345,7 @@ void TbPalette::paintCaption(QPainter &p) {
     const QRect box = systemBoxRect();
     const bool held = property("ibFlag").toBool();
     p.fillRect(box, held ? kDarkGrey : kLightGrey);
-    p.setPen(Qt::black);
-    p.drawLine(box.topRight() + QPoint(1, 0), box.bottomRight() + QPoint(1, 0));
+    edgeRight(p, box.adjusted(0, 0, 1, 0), Qt::black);
     const int barW = std::max(3, box.width() - 6), barH = std::max(2, box.height() / 5);
     const QRect mark(box.x() + (box.width() - barW) / 2, box.y() + (box.height() - barH) / 2, barW, barH);
     p.fillRect(mark.translated(1, 1), held ? kLightGrey : kDarkGrey);
@@ -341,17 +358,9 @@ void TbPalette::paintClient(QPainter &p) {
     p.translate(c.topLeft());
     const QRect area(0, 0, c.width(), c.height());
     p.fillRect(area, kLightGrey);
-    p.setPen(Qt::black);
-    p.drawRect(area.adjusted(0, 0, -1, -1));
-    for (int k = 1; k <= 2; ++k) {
-        const QRect b = area.adjusted(k, k, -k - 1, -k - 1);
-        p.setPen(Qt::white);
-        p.drawLine(b.topLeft(), b.topRight());
-        p.drawLine(b.topLeft(), b.bottomLeft());
-        p.setPen(kDarkGrey);
-        p.drawLine(b.bottomLeft(), b.bottomRight());
-        p.drawLine(b.topRight(), b.bottomRight());
-    }
+    outline(p, area, Qt::black);
+    bevel(p, area.adjusted(1, 1, -1, -1), false);
+    bevel(p, area.adjusted(2, 2, -2, -2), false);
     QFont small = font();
     small.setPixelSize(11);
     p.setFont(small);
@@ -360,8 +369,7 @@ void TbPalette::paintClient(QPainter &p) {
         case TbButton: paintButton(p, r); break;
         case TbTextField:
             p.fillRect(r.rect(), Qt::white);
-            p.setPen(kDarkGrey);
-            p.drawRect(r.rect().adjusted(0, 0, -1, -1));
+            outline(p, r.rect(), kDarkGrey);
             p.setPen(Qt::black);
             p.drawText(r.rect().adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, r.text);
             break;
@@ -384,21 +392,14 @@ void TbPalette::paintButton(QPainter &p, const TbRecord &r) {
         p.fillRect(b, QBrush(latch_));
     else
         p.fillRect(b, kLightGrey);
-    const QRect edge = b.adjusted(0, 0, -1, -1);
-    p.setPen(kDarkGrey);
-    p.drawRect(edge);
-    const QRect in = edge.adjusted(1, 1, -1, -1);
+    outline(p, b, kDarkGrey);
+    const QRect in = b.adjusted(1, 1, -1, -1);
     if (pressed || latched) {
         // Sunken: a second dark line at the top and left.
-        p.drawLine(in.topLeft(), in.topRight());
-        p.drawLine(in.topLeft(), in.bottomLeft());
+        edgeTop(p, in, kDarkGrey);
+        edgeLeft(p, in, kDarkGrey);
     } else {
-        p.setPen(Qt::white);
-        p.drawLine(in.topLeft(), in.topRight());
-        p.drawLine(in.topLeft(), in.bottomLeft());
-        p.setPen(kDarkGrey);
-        p.drawLine(in.bottomLeft(), in.bottomRight());
-        p.drawLine(in.topRight(), in.bottomRight());
+        bevel(p, in, false);
     }
     if (r.item.image < 0 || r.item.image >= kImageCount)
         return;
