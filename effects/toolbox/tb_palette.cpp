@@ -5,6 +5,7 @@
 #include "platform/gui/gdi_helpers.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -304,6 +305,13 @@ void TbPalette::changeEvent(QEvent *e) {
     if (e->type() == QEvent::ActivationChange)
         update(QRect(0, 0, width(), caption_ + 1));
     QWidget::changeEvent(e);
+}
+
+// Closed by the window manager (Alt+F4): as with the close box.
+void TbPalette::closeEvent(QCloseEvent *e) {
+    e->accept();
+    if (closeHandler_)
+        closeHandler_();
 }
 
 void TbPalette::openSystemMenu() {

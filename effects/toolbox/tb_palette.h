@@ -86,6 +86,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
     void changeEvent(QEvent *) override;
+    void closeEvent(QCloseEvent *) override;
 
 private:
     TbRecord *recordAt(QPoint clientPoint);

@@ -286,7 +286,7 @@ TEST_F(ToolboxTest, WhilePlayingOrRecordingButtonsSendNothing) {
     }
 }
 
-TEST_F(ToolboxTest, ADoubleClickOnTheCloseBoxHidesItAndLeavesTheSetting) {
+TEST_F(ToolboxTest, ItsCloseBoxHidesItAndLeavesTheSetting) {
     startWith({modulePath("orveltb")});
     soundDocument(1, ramp(100, 1));
     toggle();
@@ -297,8 +297,13 @@ TEST_F(ToolboxTest, ADoubleClickOnTheCloseBoxHidesItAndLeavesTheSetting) {
     EXPECT_FALSE(toolBoxItem()->isChecked());
     EXPECT_EQ(setting(), "On");
     toggle(); // shown again, not hidden
-    EXPECT_TRUE(palette());
+    ASSERT_TRUE(palette());
     EXPECT_TRUE(toolBoxItem()->isChecked());
+    // Closed by the window manager, the same.
+    palette()->close();
+    EXPECT_TRUE(processUntil([&] { return palette() == nullptr; }));
+    EXPECT_FALSE(toolBoxItem()->isChecked());
+    EXPECT_EQ(setting(), "On");
 }
 
 } // namespace
