@@ -117,6 +117,19 @@ TEST(ToolboxPalette, AnswersTheButtonBarMessages) {
     EXPECT_EQ(frame.got[2], Msg(WM_COMMAND, 950));
 }
 
+TEST(ToolboxPalette, DraggingTheCaptionMovesIt) {
+    RecordingFrame frame;
+    TbPalette palette(&frame);
+    palette.move(100, 100);
+    palette.show();
+    const QPoint grip(40, palette.captionHeight() / 2 + 1);
+    QTest::mousePress(&palette, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&palette, grip + QPoint(25, 15));
+    QTest::mouseRelease(&palette, Qt::LeftButton, {}, grip + QPoint(25, 15));
+    EXPECT_EQ(palette.pos(), QPoint(125, 115));
+    EXPECT_TRUE(frame.got.empty());
+}
+
 QString modulePath(const char *name) { return QDir(programDirectory()).filePath(QStringLiteral("lib%1.so").arg(name)); }
 
 class ToolboxTest : public EditFixture {
@@ -183,6 +196,8 @@ TEST_F(ToolboxTest, ViewToolBoxShowsThePaletteBesideTheFrameThenHidesIt) {
     soundDocument(1, ramp(100, 1));
     EXPECT_EQ(palette(), nullptr);
     ASSERT_TRUE(toolBoxItem());
+    EXPECT_EQ(toolBoxItem()->text(), QStringLiteral("Too&l Box"));
+    EXPECT_EQ(host->helpText(idOf(QStringLiteral("Tool Box"))), QStringLiteral("Shows/Hides the effects toolbox."));
 
     toggle();
     QWidget *p = palette();
