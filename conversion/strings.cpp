@@ -71,6 +71,14 @@ constexpr StringEntry kStrings[] = {
     {217, "Dialogic ADPCM"},
     {218, "16 Bit Signed Motorola"},
     {219, "16 Bit Unsigned Motorola"},
+    {220, "24 Bit Signed"},
+    {221, "32 Bit Signed"},
+    {222, "32 Bit Float"},
+    {223, "64 Bit Float"},
+    {224, "24 Bit Signed Motorola"},
+    {225, "32 Bit Signed Motorola"},
+    {226, "32 Bit Float Motorola"},
+    {227, "64 Bit Float Motorola"},
 };
 
 } // namespace

@@ -135,6 +135,8 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
         return 0;
     const std::size_t codeFrames = f.samplesPerBlock > 2 ? f.samplesPerBlock - 2 : 0;
     const unsigned numCoef = usableCoefs(f);
+    if (numCoef == 0)
+        return 0;
     std::size_t written = 0;
     for (std::size_t pos = 0; bytes - pos >= header; pos += f.blockAlign) {
         const uint8_t *block = in + pos;
@@ -142,9 +144,8 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
         // The whole header is read before anything is stored: out may lie below in.
         Channel ch[kMsAdpcmMaxChannels];
         for (std::size_t c = 0; c < h; ++c) {
-            const unsigned index = block[c];
-            if (index >= numCoef)
-                return written;
+            // A damaged index takes the first pair rather than losing the rest of the file.
+            const unsigned index = block[c] < numCoef ? block[c] : 0;
             ch[c].coef1 = f.coef[index][0];
             ch[c].coef2 = f.coef[index][1];
             ch[c].delta = static_cast<int16_t>(orvel::getLE16(block + h + 2 * c));

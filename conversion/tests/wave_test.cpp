@@ -89,7 +89,7 @@ TEST(WaveReader, RefusesBrokenAndUnsupportedFiles) {
     WaveImage dataFirst = pcm(1, 8, {1});
     dataFirst.dataFirst = true;
     Bytes shortFmt = ByteWriter().text("RIFF").le32(20).text("WAVEfmt ").le32(16).le16(1).le16(1).take();
-    WaveImage wide = pcm(1, 24, {1, 2, 3});
+    WaveImage wide = pcm(1, 40, {1, 2, 3, 4, 5});
     WaveImage sixChannels = pcm(6, 16, {});
 
     struct Case {
@@ -102,7 +102,7 @@ TEST(WaveReader, RefusesBrokenAndUnsupportedFiles) {
         {"no fmt", noFmt, SMPCONV_ERR_NO_FMT},
         {"data before fmt", dataFirst.build(), SMPCONV_ERR_NO_DATA},
         {"fmt cut short", shortFmt, SMPCONV_ERR_FMT_EMPTY},
-        {"24-bit", wide.build(), SMPCONV_ERR_UNKNOWN_TYPE},
+        {"40-bit", wide.build(), SMPCONV_ERR_UNKNOWN_TYPE},
         {"six channels", sixChannels.build(), SMPCONV_ERR_UNKNOWN_TYPE},
         {"empty file", {}, SMPCONV_ERR_NO_RIFF},
     };
@@ -116,7 +116,7 @@ TEST(WaveReader, NamesTheFormatOfARefusedTag) {
     const struct {
         uint16_t tag;
         uint16_t format;
-    } cases[] = {{6, SMP_FMT_ALAW}, {7, SMP_FMT_ULAW}, {0x11, SMP_FMT_DVI_ADPCM}, {0, SMP_FMT_UNKNOWN_WAVE}};
+    } cases[] = {{5, SMP_FMT_IBM_CVSD}, {0x10, SMP_FMT_OKI_ADPCM}, {0x11, SMP_FMT_DVI_ADPCM}, {0, SMP_FMT_UNKNOWN_WAVE}};
     for (auto c : cases) {
         WaveImage w = pcm(1, 8, {1});
         w.tag = c.tag;
