@@ -3,6 +3,7 @@
 // written: 8 and 16-bit PCM and Microsoft ADPCM. The reader also leaves the block formats (and
 // the Yamaha layout) for the decoders, the writer the Microsoft ADPCM one for the encoder.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -124,20 +125,40 @@ int16_t readImaAdpcmFormat(const std::vector<uint8_t> &body, uint16_t channels) 
     return SMPCONV_OK;
 }
 
-// Roughness of a decoded stretch: the mean size of the steps between neighbouring samples of a
-// channel. Sound decoded in the wrong layout is noise, whose steps are far larger.
-double roughness(const int16_t *samples, std::size_t count, std::size_t channels) {
-    double sum = 0;
-    for (std::size_t i = channels; i < count; ++i) sum += std::abs(samples[i] - samples[i - channels]);
-    return count > channels ? sum / double(count - channels) : 0;
+// How far a decoded stretch wanders from zero: the RMS of its means over runs of 128 frames
+// against its own RMS, per channel, averaged. Sound decoded in the wrong layout drifts, since its
+// codes no longer cancel out.
+double drift(const int16_t *samples, std::size_t count, std::size_t channels) {
+    constexpr std::size_t kRun = 128;
+    const std::size_t frames = count / channels;
+    if (frames < kRun) return 0;
+    double total = 0;
+    for (std::size_t c = 0; c < channels; ++c) {
+        double squares = 0, meanSquares = 0;
+        std::size_t runs = 0;
+        for (std::size_t start = 0; start + kRun <= frames; start += kRun, ++runs) {
+            double sum = 0;
+            for (std::size_t i = start; i < start + kRun; ++i) {
+                const double v = samples[i * channels + c];
+                sum += v;
+                squares += v * v;
+            }
+            meanSquares += (sum / kRun) * (sum / kRun);
+        }
+        total += std::sqrt(meanSquares / double(runs)) / (std::sqrt(squares / double(runs * kRun)) + 1);
+    }
+    return total / double(channels);
 }
 
 // Yamaha ADPCM in a WAVE file comes in two layouts: the one Ad Lib files use (first sample in the
 // high nibble, one state from the reset step) and the one programs write today (first sample in
-// the low nibble, a state per channel from step 127). The header tells them apart in nothing, so
-// the data does: the first 4096 bytes are decoded both ways and the smoother result wins; a tie
-// (silence) keeps the Ad Lib layout. Leaves the handle where it was.
-int16_t chooseYamahaLayout(int fd, uint32_t dataSize, uint16_t channels) {
+// the low nibble, a state per channel from step 127). The evidence, in this order:
+//  1. the data: the first 4096 bytes are decoded both ways; when one decode drifts (see drift())
+//     more than 0.2 and three times as far as the other, the other layout is taken;
+//  2. otherwise the header: "fmt " stating 4 bits per sample, as the registered format has it and
+//     today's programs write, means today's layout; any other value the Ad Lib layout.
+// Leaves the handle where it was.
+int16_t chooseYamahaLayout(int fd, uint32_t dataSize, uint16_t channels, uint16_t statedBits) {
     YamahaWaveLayout &layout = yamahaWaveLayout();
     layout = YamahaWaveLayout{};
     layout.state.channels = channels;
@@ -152,7 +173,14 @@ int16_t chooseYamahaLayout(int fd, uint32_t dataSize, uint16_t channels) {
     YamahaWaveState t;
     t.channels = channels;
     yamahaWaveDecode(t, prefix, n, today.data());
-    layout.lowNibbleFirst = roughness(today.data(), today.size(), channels) < roughness(adlib.data(), adlib.size(), channels);
+    const double adlibDrift = drift(adlib.data(), adlib.size(), channels);
+    const double todayDrift = drift(today.data(), today.size(), channels);
+    if (adlibDrift > 0.2 && adlibDrift > 3 * todayDrift)
+        layout.lowNibbleFirst = true;
+    else if (todayDrift > 0.2 && todayDrift > 3 * adlibDrift)
+        layout.lowNibbleFirst = false;
+    else
+        layout.lowNibbleFirst = statedBits == 4;
     return SMPCONV_OK;
 }
 
@@ -300,12 +328,15 @@ int16_t QSREADWAVEINFO(int fd, SAMPLEFILEINFO *info, uint16_t, uint16_t flags) {
     case SMP_FMT_ALAW: info->dwDataLength = clampLength(uint64_t{data.size} * 2, 2u * channels); break;
     case SMP_FMT_YAMAHA_ADPCM:
         info->dwDataLength = clampLength(uint64_t{data.size} * 4);
-        if (int16_t r = chooseYamahaLayout(fd, data.size, channels)) return r;
+        if (int16_t r = chooseYamahaLayout(fd, data.size, channels, bits)) return r;
         break;
     case SMP_FMT_DVI_ADPCM: {
-        // Encoders fill the last block up; "fact" says how much of it is sound.
+        // Encoders fill the last block up; "fact" says how much of it is sound. A count short of
+        // the last block is not that (one common writer puts half the frames of stereo there):
+        // all the data is read then.
         const uint64_t held = imaAdpcmFramesInData(imaAdpcmDecodeFormat(), data.size);
-        info->dwDataLength = clampLength((factSeen ? std::min(frames, held) : held) * 2 * channels, 2u * channels);
+        const bool trims = factSeen && frames < held && frames + imaAdpcmDecodeFormat().samplesPerBlock > held;
+        info->dwDataLength = clampLength((trims ? frames : held) * 2 * channels, 2u * channels);
         break;
     }
     case SMP_FMT_MS_ADPCM: break;
