@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -136,3 +137,80 @@ TEST_P(TheirWaves, DecodeAsTheProgramDecodesThem) {
 
 INSTANTIATE_TEST_SUITE_P(Wave, TheirWaves, ::testing::ValuesIn(kWritten),
                          [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// The file's bytes without its chunks of the id, RIFF size corrected.
+testimg::Bytes withoutChunk(const testimg::Bytes &file, const char *id) {
+    testimg::Bytes out(file.begin(), file.begin() + 12);
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | uint32_t{file[at + 7]} << 24;
+        const std::size_t end = std::min<std::size_t>(file.size(), at + 8 + size + (size & 1));
+        if (std::memcmp(&file[at], id, 4) != 0) out.insert(out.end(), file.begin() + at, file.begin() + end);
+        at = end;
+    }
+    const uint32_t riff = static_cast<uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+    return out;
+}
+
+} // namespace
+
+TEST(WaveInterop, MicrosoftAdpcmWithoutFactReadsInMonoAndStereo) {
+    if (!installed("sox")) GTEST_SKIP() << "sox is not installed";
+    TempDir dir;
+    for (const char *channels : {"1", "2"}) {
+        SCOPED_TRACE(channels);
+        const std::string withFact = dir.path("fact.wav");
+        ASSERT_TRUE(run("sox -D -n -r 22050 -c " + std::string(channels) + " -e ms-adpcm " + quoted(withFact) + kSoxTones));
+        const std::vector<int16_t> theirs = theirDecode("sox", dir, withFact);
+        const std::string bare = dir.write("bare.wav", withoutChunk(testimg::readFile(withFact), "fact"));
+
+        SAMPLEFILEINFO info{};
+        info.wFileType = SMP_TYPE_WAVE;
+        EXPECT_EQ(QSREADSAMPLEINFO(SMP_TYPE_WAVE, testimg::MemFile(testimg::readFile(bare)).fd(), &info, 0),
+                  SMPCONV_ERR_NO_FACT);
+        const std::vector<int16_t> ours = ourDecodeAs(bare, info, SMPCONV_ADPCM_NO_FACT);
+        // Without "fact" the padding of the last block counts as sound.
+        ASSERT_GE(ours.size(), theirs.size());
+        EXPECT_LT(ours.size(), theirs.size() + 2048);
+        EXPECT_TRUE(std::equal(theirs.begin(), theirs.end(), ours.begin()));
+    }
+}
+
+// Yamaha ADPCM in the Ad Lib layout (this library's own encoder) inside a WAVE file decodes as
+// the Ad Lib file does. Mono: the data decides, even against a header stating 4 bits as today's
+// files do. Stereo: this signal leaves the data undecided, and the header's 16 bits decide.
+// Today's layout is covered by ffmpeg's files above.
+TEST(WaveInterop, YamahaAdpcmInTheAdLibLayoutKeepsItsOrder) {
+    TempDir dir;
+    for (uint16_t channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const std::vector<int16_t> signal = testimg::windowedSine(6000, channels, 0.013, 20000);
+        const std::string raw = dir.write("signal.raw", testimg::toLE16(signal));
+        SAMPLEFILEINFO source{};
+        source.wFileType = SMP_TYPE_RAW;
+        source.wBitsPerSample = 16;
+        source.wChannels = channels;
+        source.dwSampleRate = 22050;
+        source.wDataFormat = SMP_FMT_16BIT_SIGNED;
+        SAMPLEFILEINFO dest{};
+        dest.wFileType = SMP_TYPE_ADLIB;
+        dest.wBitsPerSample = 16;
+        dest.wDataFormat = SMP_FMT_YAMAHA_ADPCM;
+        const std::string adlib = dir.path("signal.smp");
+        ASSERT_EQ(QSCONVERTSAMPLEFILE(raw.c_str(), &source, adlib.c_str(), &dest, 0, 0), 0);
+        const testimg::Bytes adlibBytes = testimg::readFile(adlib);
+
+        testimg::WaveImage w;
+        w.tag = 0x20;
+        w.channels = channels;
+        w.bits = channels == 1 ? 4 : 16;
+        w.blockAlign = channels;
+        w.data.assign(adlibBytes.begin() + 44, adlibBytes.end());
+        const std::string wave = dir.write("adlib-layout.wav", w.build());
+        const std::vector<int16_t> fromAdlib = ourDecode(adlib);
+        ASSERT_EQ(fromAdlib.size(), signal.size());
+        EXPECT_EQ(ourDecode(wave), fromAdlib);
+    }
+}
