@@ -1,5 +1,6 @@
 // IMA (DVI) ADPCM in the WAVE block layout.
 #include <algorithm>
+#include <cstring>
 
 #include "codecs.h"
 #include "endian.h"
@@ -18,21 +19,53 @@ constexpr int8_t kIndexMove[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 thread_local ImaAdpcmFormat gDecodeFormat;
 
+// Every (step index, code) pair's difference and next index, so that decoding a code is two
+// loads, an add and a clamp.
+struct Move {
+    int32_t difference;
+    int32_t next;
+};
+struct MoveTable {
+    Move m[89][16];
+};
+
+constexpr MoveTable makeMoves() {
+    MoveTable t{};
+    for (int index = 0; index < 89; ++index) {
+        for (int code = 0; code < 16; ++code) {
+            // The published decoder's difference: the sum of the truncated step fractions.
+            const int32_t step = kStep[index];
+            int32_t d = step >> 3;
+            if (code & 4) d += step;
+            if (code & 2) d += step >> 1;
+            if (code & 1) d += step >> 2;
+            const int next = index + kIndexMove[code & 7];
+            t.m[index][code] = {(code & 8) ? -d : d, next < 0 ? 0 : (next > 88 ? 88 : next)};
+        }
+    }
+    return t;
+}
+constexpr MoveTable kMoves = makeMoves();
+
 struct Channel {
     int32_t sample = 0;
     int32_t index = 0;
 };
 
-// The published decoder's step: the difference is the sum of the truncated step fractions.
 inline int16_t expand(Channel &c, unsigned code) {
-    const int32_t step = kStep[c.index];
-    int32_t d = step >> 3;
-    if (code & 4) d += step;
-    if (code & 2) d += step >> 1;
-    if (code & 1) d += step >> 2;
-    c.sample = std::clamp(c.sample + ((code & 8) ? -d : d), -32768, 32767);
-    c.index = std::clamp(c.index + kIndexMove[code & 7], 0, 88);
+    const Move &m = kMoves.m[c.index][code];
+    c.sample = std::clamp(c.sample + m.difference, -32768, 32767);
+    c.index = m.next;
     return static_cast<int16_t>(c.sample);
+}
+
+// One channel's 8 codes of a group (4 bytes, low nibble first), to every h-th output sample.
+inline void expandGroup(Channel &c, const uint8_t *bytes, int16_t *out, std::size_t h) {
+    for (int k = 0; k < 4; ++k) {
+        const unsigned b = bytes[k];
+        out[(2 * k) * h] = expand(c, b & 15);
+        out[(2 * k + 1) * h] = expand(c, b >> 4);
+    }
 }
 
 } // namespace
@@ -76,19 +109,19 @@ std::size_t imaAdpcmDecode(const ImaAdpcmFormat &f, const uint8_t *in, std::size
         // Groups of 8 frames; each group's bytes are read before its samples are stored.
         const std::size_t groups = std::min((perBlock - 1) / 8, (blockBytes - header) / header);
         const uint8_t *codes = block + header;
-        for (std::size_t g = 0; g < groups; ++g, codes += header) {
-            uint8_t bytesOf[2][4];
-            for (std::size_t c = 0; c < h; ++c)
-                for (int k = 0; k < 4; ++k) bytesOf[c][k] = codes[4 * c + k];
-            int16_t *o = out + written;
-            for (std::size_t c = 0; c < h; ++c) {
-                for (int k = 0; k < 4; ++k) {
-                    const unsigned b = bytesOf[c][k];
-                    o[(2 * k) * h + c] = expand(ch[c], b & 15);
-                    o[(2 * k + 1) * h + c] = expand(ch[c], b >> 4);
-                }
+        if (h == 1) {
+            for (std::size_t g = 0; g < groups; ++g, codes += 4, written += 8) {
+                uint8_t b[4];
+                std::memcpy(b, codes, 4);
+                expandGroup(ch[0], b, out + written, 1);
             }
-            written += 8 * h;
+        } else {
+            for (std::size_t g = 0; g < groups; ++g, codes += 8, written += 16) {
+                uint8_t b[8];
+                std::memcpy(b, codes, 8);
+                expandGroup(ch[0], b, out + written, 2);
+                expandGroup(ch[1], b + 4, out + written + 1, 2);
+            }
         }
         if (blockBytes < f.blockAlign) break;
     }

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int32_t kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                      768, 614, 512, 409, 307, 230, 230, 230};
+// A code's signed value.
+constexpr int32_t kSigned[16] = {0, 1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5, -4, -3, -2, -1};
 // A damaged stream of extreme codes would otherwise grow the delta past 32 bits.
 constexpr int32_t kMaxDelta = INT32_MAX / 768;
 // Pairs a format can hold; a count above it in a file is not trusted further.
@@ -44,8 +46,18 @@ inline int32_t advance(Channel &c, int32_t prediction, int32_t n) {
     return v;
 }
 
+// (sample - prediction) / delta truncated toward zero and limited to -8..7, by comparisons: the
+// encoder's trials run this for every sample and pair, and a division costs far more.
 inline int32_t encodeCode(const Channel &c, int32_t prediction, int32_t sample) {
-    return std::clamp((sample - prediction) / c.delta, -8, 7);
+    const int32_t e = sample - prediction;
+    const int32_t d = c.delta;
+    int32_t m = e < 0 ? -e : e;
+    int32_t q = 0;
+    if (m >= 4 * d) { q = 4; m -= 4 * d; }
+    if (m >= 2 * d) { q += 2; m -= 2 * d; }
+    if (m >= d) { q += 1; m -= d; }
+    if (e < 0) return m >= d && q == 7 ? -8 : -q;
+    return q;
 }
 
 unsigned usableCoefs(const MsAdpcmFormat &f) { return std::min<unsigned>(f.numCoef, kMaxCoefs); }
@@ -158,9 +170,27 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
             out[written + h + c] = static_cast<int16_t>(ch[c].sample1);
         written += 2 * h;
 
-        // Whole frames only, as far as the block's codes go.
+        // Whole frames only, as far as the block's codes go. Mono and stereo, the common cases,
+        // take a byte at a time; each byte is read before its two samples are stored.
         const uint8_t *codes = block + header;
         const std::size_t count = std::min(codeFrames, (blockBytes - header) * 2 / h) * h;
+        if (h <= 2) {
+            Channel first = ch[0], second = ch[h - 1];
+            int16_t *o = out + written;
+            std::size_t i = 0;
+            for (; i + 2 <= count; i += 2) {
+                const unsigned b = codes[i >> 1];
+                o[i] = static_cast<int16_t>(advance(first, predict(first), kSigned[b >> 4]));
+                Channel &next = h == 1 ? first : second;
+                o[i + 1] = static_cast<int16_t>(advance(next, predict(next), kSigned[b & 15]));
+            }
+            if (i < count)
+                o[i] = static_cast<int16_t>(advance(first, predict(first), kSigned[codes[i >> 1] >> 4]));
+            written += count;
+            if (blockBytes < f.blockAlign)
+                break;
+            continue;
+        }
         unsigned byte = 0;
         std::size_t c = 0;
         for (std::size_t i = 0; i < count; ++i) {

@@ -1,4 +1,5 @@
 // Wider PCM and floating-point samples to the 16-bit working form.
+#include <algorithm>
 #include <cstring>
 
 #include "codecs.h"
@@ -26,8 +27,18 @@ inline uint32_t be32(const uint8_t *p) { return p[3] | p[2] << 8 | p[1] << 16 | 
 inline uint64_t le64(const uint8_t *p) { return le32(p) | uint64_t{le32(p + 4)} << 32; }
 inline uint64_t be64(const uint8_t *p) { return be32(p + 4) | uint64_t{be32(p)} << 32; }
 
+// Narrows through a small local buffer a piece at a time: the compiler then sees no overlap of
+// input and output (which share the block buffer) and can keep the loop tight. A piece is read
+// whole before it is stored, and the output never reaches the input of a later piece.
 template <typename Make> inline void each(const uint8_t *in, std::size_t samples, unsigned width, int16_t *out, Make make) {
-    for (std::size_t i = 0; i < samples; ++i) out[i] = make(in + i * width);
+    constexpr std::size_t kPiece = 1024;
+    int16_t piece[kPiece];
+    for (std::size_t first = 0; first < samples; first += kPiece) {
+        const std::size_t n = std::min(kPiece, samples - first);
+        const uint8_t *p = in + first * width;
+        for (std::size_t i = 0; i < n; ++i) piece[i] = make(p + i * width);
+        std::memcpy(out + first, piece, n * sizeof(int16_t));
+    }
 }
 
 } // namespace
