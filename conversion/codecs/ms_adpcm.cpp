@@ -46,18 +46,8 @@ inline int32_t advance(Channel &c, int32_t prediction, int32_t n) {
     return v;
 }
 
-// (sample - prediction) / delta truncated toward zero and limited to -8..7, by comparisons: the
-// encoder's trials run this for every sample and pair, and a division costs far more.
 inline int32_t encodeCode(const Channel &c, int32_t prediction, int32_t sample) {
-    const int32_t e = sample - prediction;
-    const int32_t d = c.delta;
-    int32_t m = e < 0 ? -e : e;
-    int32_t q = 0;
-    if (m >= 4 * d) { q = 4; m -= 4 * d; }
-    if (m >= 2 * d) { q += 2; m -= 2 * d; }
-    if (m >= d) { q += 1; m -= d; }
-    if (e < 0) return m >= d && q == 7 ? -8 : -q;
-    return q;
+    return std::clamp((sample - prediction) / c.delta, -8, 7);
 }
 
 unsigned usableCoefs(const MsAdpcmFormat &f) { return std::min<unsigned>(f.numCoef, kMaxCoefs); }
