@@ -10,8 +10,7 @@ namespace {
 
 inline int16_t clip16(int32_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : v); }
 
-// Rounds half up: the step between two words lands on the upper one, as sox's narrowing does.
-inline int16_t from24(int32_t v) { return clip16((v + 0x80) >> 8); }
+// Rounds half up: the step between two words lands on the upper one.
 inline int16_t from32(int64_t v) { return clip16(static_cast<int32_t>((v + 0x8000) >> 16)); }
 
 template <typename F> inline int16_t fromFloat(F x) {
@@ -59,14 +58,15 @@ unsigned widePcmBytes(uint16_t format) {
 
 void widePcmTo16(uint16_t format, const uint8_t *in, std::size_t samples, int16_t *out) {
     switch (format) {
+    // The upper two bytes are the word; the low byte's top bit rounds it up.
     case SMP_FMT_24BIT_SIGNED:
         each(in, samples, 3, out, [](const uint8_t *p) {
-            return from24(static_cast<int32_t>(uint32_t{p[0]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 24) >> 8);
+            return clip16(static_cast<int16_t>(p[1] | p[2] << 8) + (p[0] >> 7));
         });
         break;
     case SMP_FMT_24BIT_SIGNED_BE:
         each(in, samples, 3, out, [](const uint8_t *p) {
-            return from24(static_cast<int32_t>(uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[0]} << 24) >> 8);
+            return clip16(static_cast<int16_t>(p[1] | p[0] << 8) + (p[2] >> 7));
         });
         break;
     case SMP_FMT_32BIT_SIGNED:
