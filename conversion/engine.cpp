@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codecs/codecs.h"
+#include "codecs/wide_pcm.h"
 #include "file_io.h"
 #include "formats/format_io.h"
 #include "smpconv_internal.h"
@@ -58,7 +59,8 @@ bool decodable(uint16_t format, uint16_t bits) {
     case SMP_FMT_VOC_4BIT:
     case SMP_FMT_VOC_26BIT:
     case SMP_FMT_VOC_2BIT: return bits == 8;
-    case SMP_FMT_ULAW: return true;
+    case SMP_FMT_ULAW:
+    case SMP_FMT_ALAW: return true;
     case SMP_FMT_16BIT_SIGNED:
     case SMP_FMT_16BIT_UNSIGNED:
     case SMP_FMT_MS_ADPCM:
@@ -66,13 +68,14 @@ bool decodable(uint16_t format, uint16_t bits) {
     case SMP_FMT_DIALOGIC_ADPCM:
     case SMP_FMT_16BIT_SIGNED_BE:
     case SMP_FMT_16BIT_UNSIGNED_BE: return bits == 16;
-    default: return false;
+    default: return bits == 16 && widePcmBytes(format) != 0;
     }
 }
 
 bool encodable(uint16_t format, uint16_t bits) {
     if (bits == 8) return format == SMP_FMT_8BIT_UNSIGNED || format == SMP_FMT_8BIT_SIGNED;
-    return bits == 16 && format != SMP_FMT_ULAW && decodable(format, 16);
+    return bits == 16 && format != SMP_FMT_ULAW && format != SMP_FMT_ALAW && widePcmBytes(format) == 0 &&
+           decodable(format, 16);
 }
 
 bool validShape(const SAMPLEFILEINFO &r) {
@@ -81,8 +84,10 @@ bool validShape(const SAMPLEFILEINFO &r) {
 
 // Bytes of source data that make whole frames, so that no converter sees half a sample.
 uint32_t sourceUnit(const SAMPLEFILEINFO &src) {
+    if (const unsigned width = widePcmBytes(src.wDataFormat)) return width * src.wChannels;
     switch (src.wDataFormat) {
-    case SMP_FMT_ULAW: return src.wChannels;
+    case SMP_FMT_ULAW:
+    case SMP_FMT_ALAW: return src.wChannels;
     case SMP_FMT_MS_ADPCM:
     case SMP_FMT_YAMAHA_ADPCM:
     case SMP_FMT_DIALOGIC_ADPCM: return 1;
@@ -185,7 +190,7 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
     if (src->wChannels == 1 && dst->wChannels == 2) blockSize /= 2;
     if (src->wBitsPerSample == 8 && dst->wBitsPerSample == 16) blockSize /= 2;
     if (isAdpcm(srcFormat)) blockSize /= 4;
-    if (srcFormat == SMP_FMT_ULAW) blockSize /= 2;
+    if (srcFormat == SMP_FMT_ULAW || srcFormat == SMP_FMT_ALAW) blockSize /= 2;
     if (dstFormat == SMP_FMT_MS_ADPCM && srcFormat != SMP_FMT_MS_ADPCM) {
         // Keeps the blocks of a mono source whole; the blocker below carries what does not fit.
         const uint32_t unit = 2u * msAdpcmEncodeFormat().samplesPerBlock;
@@ -217,6 +222,8 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
     };
 
     uint32_t total = lengthGiven ? dst->dwDataLength : src->dwStoredLength;
+    // A given length counts 16-bit words; wide samples take more bytes each in the file.
+    if (lengthGiven && widePcmBytes(srcFormat)) total = clampLength(uint64_t{total} / 2 * widePcmBytes(srcFormat));
     uint32_t request = std::min(total, blockSize);
     SMPCONVPROGRESSPROC progress = src->lpfnProgress;
     if (progress && !progress(0, static_cast<int32_t>(request ? total / request : 1))) return SMPCONV_ERR_CANCEL;

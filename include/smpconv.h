@@ -86,7 +86,16 @@ enum {
     SMP_FMT_DIALOGIC_ADPCM = 17,
     SMP_FMT_16BIT_SIGNED_BE = 18,
     SMP_FMT_16BIT_UNSIGNED_BE = 19,
-    SMP_FMT_COUNT = 20,
+    /* Wider stored samples, decoded to 16 bits (wBitsPerSample 16) and never written. */
+    SMP_FMT_24BIT_SIGNED = 20,
+    SMP_FMT_24BIT_SIGNED_BE = 21,
+    SMP_FMT_32BIT_SIGNED = 22,
+    SMP_FMT_32BIT_SIGNED_BE = 23,
+    SMP_FMT_FLOAT32 = 24,
+    SMP_FMT_FLOAT32_BE = 25,
+    SMP_FMT_FLOAT64 = 26,
+    SMP_FMT_FLOAT64_BE = 27,
+    SMP_FMT_COUNT = 28,
     SMP_FMT_DEFAULT = 0xFFFF
 };
 

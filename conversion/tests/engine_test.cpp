@@ -204,7 +204,7 @@ TEST(Engine, ChecksAndRefusalsLeaveTheDestinationUntouched) {
         {"24-bit destination", wave16, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW, 24), SMPCONV_ERR_UNKNOWN_TYPE},
         {"raw source without channels", Bytes(10, 0), rawSource(8, 0, SMP_FMT_8BIT_UNSIGNED), dest(SMP_TYPE_RAW),
          SMPCONV_ERR_UNKNOWN_TYPE},
-        {"raw source in an undecoded format", Bytes(10, 0), rawSource(16, 1, SMP_FMT_ALAW), dest(SMP_TYPE_RAW),
+        {"raw source in an undecoded format", Bytes(10, 0), rawSource(16, 1, SMP_FMT_IBM_CVSD), dest(SMP_TYPE_RAW),
          SMPCONV_ERR_UNKNOWN_TYPE},
     };
     for (const auto &c : cases) {
