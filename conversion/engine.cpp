@@ -105,6 +105,7 @@ int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t flags) {
         if (orvel::fileSeek(fd, 1) < 0) return SMPCONV_ERR_READ;
     }
     if (type == SMP_TYPE_VOC) vocResetBlockReader(fd);
+    if (type == SMP_TYPE_SVX) svxResetBlockReader(fd, *src);
     return SMPCONV_OK;
 }
 
@@ -206,6 +207,9 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
 
     const bool capped = limitOutput && !isAdpcm(dstFormat);
     uint32_t room = toDestUnits(dst->dwDataLength, *src, *dst);
+    // A VOC sound longer than one block goes on in continuation blocks, which need its length.
+    const bool vocBlocks = capped && dst->wFileType == SMP_TYPE_VOC;
+    const uint32_t announced = room;
 
     std::unique_ptr<AdpcmBlocker> blocker;
     if (dstFormat == SMP_FMT_MS_ADPCM)
@@ -216,7 +220,8 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
             n = std::min(n, room);
             room -= n;
         }
-        if (!writeAll(dstFd, data, n)) return false;
+        if (vocBlocks ? vocWriteData(dstFd, data, n, *written, announced) != SMPCONV_OK : !writeAll(dstFd, data, n))
+            return false;
         *written += n;
         return true;
     };
@@ -329,6 +334,7 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
     if (!dataOnly) {
         if (int16_t r = entry->writer(dstFd, dst)) return r;
     }
+    const long long dataAt = orvel::fileTell(dstFd);
     dst->dwDataLength = toSourceUnits(dst->dwDataLength, *src, *dst);
 
     if (src->wDataFormat == SMP_FMT_DIALOGIC_ADPCM || dst->wDataFormat == SMP_FMT_DIALOGIC_ADPCM) dialogicReset();
@@ -344,7 +350,9 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
         corrected.dwDataLength = decodedLength(*dst, written);
         const long long end = orvel::fileTell(dstFd);
         if (end < 0 || orvel::fileSeek(dstFd, headerAt) < 0 || entry->writer(dstFd, &corrected) != SMPCONV_OK ||
-            orvel::fileSeek(dstFd, end) < 0 || finishFile(dstFd, corrected, written) != SMPCONV_OK)
+            orvel::fileSeek(dstFd, end) < 0 ||
+            (dst->wFileType == SMP_TYPE_VOC && vocEndData(dstFd, dataAt, written) != SMPCONV_OK) ||
+            finishFile(dstFd, corrected, written) != SMPCONV_OK)
             result = SMPCONV_ERR_WRITE;
     }
 
@@ -421,6 +429,8 @@ int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMP
 int32_t QSREADDATABLOCK(int fd, SAMPLEFILEINFO *info, int32_t count, void *buffer) {
     if (!info || !buffer || count <= 0) return 0;
     if (info->wFileType == SMP_TYPE_VOC) return vocReadDataBlock(fd, info, count, static_cast<uint8_t *>(buffer));
+    if (info->wFileType == SMP_TYPE_SVX && info->wChannels == 2)
+        return svxReadStereoBlock(fd, count, static_cast<uint8_t *>(buffer));
     const long n = orvel::fileRead(fd, buffer, static_cast<std::size_t>(count));
     return n < 0 ? -1 : static_cast<int32_t>(n);
 }
