@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codecs/codecs.h"
+#include "codecs/wide_pcm.h"
 #include "file_io.h"
 #include "formats/format_io.h"
 #include "smpconv_internal.h"
@@ -99,6 +100,7 @@ bool validShape(const SAMPLEFILEINFO &r) {
 
 // Bytes of source data that make whole frames, so that no converter sees half a sample.
 uint32_t sourceUnit(const SAMPLEFILEINFO &src) {
+    if (const unsigned width = widePcmBytes(src.wDataFormat)) return width * src.wChannels;
     switch (src.wDataFormat) {
     case SMP_FMT_ULAW:
     case SMP_FMT_ALAW: return src.wChannels;
@@ -106,9 +108,7 @@ uint32_t sourceUnit(const SAMPLEFILEINFO &src) {
     case SMP_FMT_MS_ADPCM:
     case SMP_FMT_YAMAHA_ADPCM:
     case SMP_FMT_DIALOGIC_ADPCM: return 1;
-    default:
-        if (const unsigned width = widePcmBytes(src.wDataFormat)) return width * std::max<uint32_t>(src.wChannels, 1);
-        return std::max<uint32_t>(frameSize(src), 1);
+    default: return std::max<uint32_t>(frameSize(src), 1);
     }
 }
 
@@ -131,6 +131,7 @@ int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t flags) {
         if (orvel::fileSeek(fd, 1) < 0) return SMPCONV_ERR_READ;
     }
     if (type == SMP_TYPE_VOC) vocResetBlockReader(fd);
+    if (type == SMP_TYPE_SVX) svxResetBlockReader(fd, *src);
     return SMPCONV_OK;
 }
 
@@ -232,6 +233,9 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
 
     const bool capped = limitOutput && !isAdpcm(dstFormat);
     uint32_t room = toDestUnits(dst->dwDataLength, *src, *dst);
+    // A VOC sound longer than one block goes on in continuation blocks, which need its length.
+    const bool vocBlocks = capped && dst->wFileType == SMP_TYPE_VOC;
+    const uint32_t announced = room;
 
     std::unique_ptr<AdpcmBlocker> blocker;
     if (dstFormat == SMP_FMT_MS_ADPCM)
@@ -242,7 +246,8 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
             n = std::min(n, room);
             room -= n;
         }
-        if (!writeAll(dstFd, data, n)) return false;
+        if (vocBlocks ? vocWriteData(dstFd, data, n, *written, announced) != SMPCONV_OK : !writeAll(dstFd, data, n))
+            return false;
         *written += n;
         return true;
     };
@@ -353,6 +358,7 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
     if (!dataOnly) {
         if (int16_t r = entry->writer(dstFd, dst)) return r;
     }
+    const long long dataAt = orvel::fileTell(dstFd);
     dst->dwDataLength = toSourceUnits(dst->dwDataLength, *src, *dst);
 
     if (src->wDataFormat == SMP_FMT_DIALOGIC_ADPCM || dst->wDataFormat == SMP_FMT_DIALOGIC_ADPCM) dialogicReset();
@@ -368,7 +374,9 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
         corrected.dwDataLength = decodedLength(*dst, written);
         const long long end = orvel::fileTell(dstFd);
         if (end < 0 || orvel::fileSeek(dstFd, headerAt) < 0 || entry->writer(dstFd, &corrected) != SMPCONV_OK ||
-            orvel::fileSeek(dstFd, end) < 0 || finishFile(dstFd, corrected, written) != SMPCONV_OK)
+            orvel::fileSeek(dstFd, end) < 0 ||
+            (dst->wFileType == SMP_TYPE_VOC && vocEndData(dstFd, dataAt, written) != SMPCONV_OK) ||
+            finishFile(dstFd, corrected, written) != SMPCONV_OK)
             result = SMPCONV_ERR_WRITE;
     }
 
@@ -445,6 +453,8 @@ int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMP
 int32_t QSREADDATABLOCK(int fd, SAMPLEFILEINFO *info, int32_t count, void *buffer) {
     if (!info || !buffer || count <= 0) return 0;
     if (info->wFileType == SMP_TYPE_VOC) return vocReadDataBlock(fd, info, count, static_cast<uint8_t *>(buffer));
+    if (info->wFileType == SMP_TYPE_SVX && info->wChannels == 2)
+        return svxReadStereoBlock(fd, count, static_cast<uint8_t *>(buffer));
     const long n = orvel::fileRead(fd, buffer, static_cast<std::size_t>(count));
     return n < 0 ? -1 : static_cast<int32_t>(n);
 }
