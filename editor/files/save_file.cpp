@@ -141,6 +141,7 @@ void takeNewFile(DocumentWindow *window, const SaveTarget &target, const SAMPLEF
     doc->modified = 0;
     setDocumentDataFormat(doc, dest.wDataFormat);
     window->setWindowTitle(QFileInfo(absolute).fileName());
+    window->showModifiedMark();
     if (FrameWindow *frame = editor().frame) {
         enableMenuItem(frame->documentMenu(), CmdSave, false);
         enableMenuItem(frame->documentMenu(), CmdSaveAs, true);

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 
@@ -439,6 +440,27 @@ TEST_F(SaveTest, SaveWritesTodaysWaveEncodingsBackAsSixteenBitPcm) {
         if (c.frames == 1500) EXPECT_EQ(saved, waveImage(roundedUp, 2));
         frame->routeCommand(CmdClose);
     }
+}
+
+// The window shows the desktop's modified mark from the first change until the save; the name that
+// prompts and the Window menu read stays without it.
+TEST_F(SaveTest, TheTitleIsMarkedModifiedFromAnEditUntilTheSave) {
+    DocumentWindow *w = openWave("marked.wav", sine(2000, 2), 2);
+    ASSERT_NE(w, nullptr);
+    QMdiSubWindow *sub = w->subWindow();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->isWindowModified());
+    select(w->document(), 100, 199);
+    frame->routeCommand(CmdDelete);
+    EXPECT_TRUE(sub->isWindowModified());
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("marked.wav[*]"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("marked.wav"));
+    frame->routeCommand(CmdSave);
+    EXPECT_FALSE(w->document()->modified);
+    EXPECT_FALSE(sub->isWindowModified());
+    frame->routeCommand(CmdUndo);
+    EXPECT_TRUE(w->document()->modified) << "an undo after the save changes the sound again";
+    EXPECT_TRUE(sub->isWindowModified());
 }
 
 TEST_F(SaveTest, ACancelledSaveLeavesTheOldFileAndNoStrayFiles) {
