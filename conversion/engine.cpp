@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codecs/codecs.h"
+#include "codecs/wide_pcm.h"
 #include "file_io.h"
 #include "formats/format_io.h"
 #include "smpconv_internal.h"
@@ -37,7 +38,14 @@ bool allocate(Buffers &b) {
 }
 
 bool isAdpcm(uint16_t f) {
-    return f == SMP_FMT_MS_ADPCM || f == SMP_FMT_YAMAHA_ADPCM || f == SMP_FMT_DIALOGIC_ADPCM;
+    return f == SMP_FMT_MS_ADPCM || f == SMP_FMT_YAMAHA_ADPCM || f == SMP_FMT_DIALOGIC_ADPCM || f == SMP_FMT_DVI_ADPCM;
+}
+
+// Block-coded sources: a block must never straddle two reads. 0 for the others.
+uint32_t sourceBlockAlign(uint16_t f) {
+    if (f == SMP_FMT_MS_ADPCM) return msAdpcmDecodeFormat().blockAlign;
+    if (f == SMP_FMT_DVI_ADPCM) return imaAdpcmDecodeFormat().blockAlign;
+    return 0;
 }
 
 uint32_t frameSize(const SAMPLEFILEINFO &r) { return r.wBitsPerSample / 8u * r.wChannels; }
@@ -61,7 +69,9 @@ bool decodable(uint16_t format, uint16_t bits) {
     case SMP_FMT_VOC_4BIT:
     case SMP_FMT_VOC_26BIT:
     case SMP_FMT_VOC_2BIT: return bits == 8;
-    case SMP_FMT_ULAW: return true;
+    case SMP_FMT_ULAW:
+    case SMP_FMT_ALAW: return true;
+    case SMP_FMT_DVI_ADPCM: return bits == 16;
     case SMP_FMT_16BIT_SIGNED:
     case SMP_FMT_16BIT_UNSIGNED:
     case SMP_FMT_MS_ADPCM:
@@ -69,13 +79,22 @@ bool decodable(uint16_t format, uint16_t bits) {
     case SMP_FMT_DIALOGIC_ADPCM:
     case SMP_FMT_16BIT_SIGNED_BE:
     case SMP_FMT_16BIT_UNSIGNED_BE: return bits == 16;
-    default: return false;
+    default: return bits == 16 && widePcmBytes(format) != 0;
     }
 }
 
 bool encodable(uint16_t format, uint16_t bits) {
     if (bits == 8) return format == SMP_FMT_8BIT_UNSIGNED || format == SMP_FMT_8BIT_SIGNED;
-    return bits == 16 && format != SMP_FMT_ULAW && decodable(format, 16);
+    switch (format) {
+    case SMP_FMT_16BIT_SIGNED:
+    case SMP_FMT_16BIT_UNSIGNED:
+    case SMP_FMT_16BIT_SIGNED_BE:
+    case SMP_FMT_16BIT_UNSIGNED_BE:
+    case SMP_FMT_MS_ADPCM:
+    case SMP_FMT_YAMAHA_ADPCM:
+    case SMP_FMT_DIALOGIC_ADPCM: return bits == 16;
+    default: return false;
+    }
 }
 
 bool validShape(const SAMPLEFILEINFO &r) {
@@ -84,13 +103,25 @@ bool validShape(const SAMPLEFILEINFO &r) {
 
 // Bytes of source data that make whole frames, so that no converter sees half a sample.
 uint32_t sourceUnit(const SAMPLEFILEINFO &src) {
+    if (const unsigned width = widePcmBytes(src.wDataFormat)) return width * src.wChannels;
     switch (src.wDataFormat) {
-    case SMP_FMT_ULAW: return src.wChannels;
+    case SMP_FMT_ULAW:
+    case SMP_FMT_ALAW: return src.wChannels;
+    case SMP_FMT_DVI_ADPCM:
     case SMP_FMT_MS_ADPCM:
     case SMP_FMT_YAMAHA_ADPCM:
     case SMP_FMT_DIALOGIC_ADPCM: return 1;
     default: return std::max<uint32_t>(frameSize(src), 1);
     }
+}
+
+// Stored bytes of a length in decoded units, for the formats whose two differ by a fixed ratio
+// (16-bit words from companded bytes or wider samples); other formats are left as they are.
+uint32_t storedBytes(const SAMPLEFILEINFO &src, uint32_t decoded) {
+    if (src.wBitsPerSample != 16) return decoded;
+    if (src.wDataFormat == SMP_FMT_ALAW) return decoded / 2;
+    if (const unsigned width = widePcmBytes(src.wDataFormat)) return clampLength(uint64_t{decoded} / 2 * width);
+    return decoded;
 }
 
 int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t flags) {
@@ -103,6 +134,7 @@ int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t flags) {
         if (orvel::fileSeek(fd, 1) < 0) return SMPCONV_ERR_READ;
     }
     if (type == SMP_TYPE_VOC) vocResetBlockReader(fd);
+    if (type == SMP_TYPE_SVX) svxResetBlockReader(fd, *src);
     return SMPCONV_OK;
 }
 
@@ -188,15 +220,15 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
     if (src->wChannels == 1 && dst->wChannels == 2) blockSize /= 2;
     if (src->wBitsPerSample == 8 && dst->wBitsPerSample == 16) blockSize /= 2;
     if (isAdpcm(srcFormat)) blockSize /= 4;
-    if (srcFormat == SMP_FMT_ULAW) blockSize /= 2;
+    if (srcFormat == SMP_FMT_ULAW || srcFormat == SMP_FMT_ALAW) blockSize /= 2;
     if (dstFormat == SMP_FMT_MS_ADPCM && srcFormat != SMP_FMT_MS_ADPCM) {
         // Keeps the blocks of a mono source whole; the blocker below carries what does not fit.
         const uint32_t unit = 2u * msAdpcmEncodeFormat().samplesPerBlock;
         if (unit && unit <= blockSize) blockSize -= blockSize % unit;
     }
-    if (srcFormat == SMP_FMT_MS_ADPCM) {
+    if (srcFormat == SMP_FMT_MS_ADPCM || srcFormat == SMP_FMT_DVI_ADPCM) {
         // A block that straddled two reads would decode as two broken blocks.
-        const uint32_t align = msAdpcmDecodeFormat().blockAlign;
+        const uint32_t align = sourceBlockAlign(srcFormat);
         if (align == 0 || align > blockSize) return SMPCONV_ERR_UNKNOWN_TYPE;
         blockSize -= blockSize % align;
     }
@@ -204,6 +236,9 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
 
     const bool capped = limitOutput && !isAdpcm(dstFormat);
     uint32_t room = toDestUnits(dst->dwDataLength, *src, *dst);
+    // A VOC sound longer than one block goes on in continuation blocks, which need its length.
+    const bool vocBlocks = capped && dst->wFileType == SMP_TYPE_VOC;
+    const uint32_t announced = room;
 
     std::unique_ptr<AdpcmBlocker> blocker;
     if (dstFormat == SMP_FMT_MS_ADPCM)
@@ -215,12 +250,13 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
             room -= n;
         }
         if (buffers.watcher && n > 0) buffers.watcher(data, n, *written, buffers.watcherParam);
-        if (!writeAll(dstFd, data, n)) return false;
+        if (vocBlocks ? vocWriteData(dstFd, data, n, *written, announced) != SMPCONV_OK : !writeAll(dstFd, data, n))
+            return false;
         *written += n;
         return true;
     };
 
-    uint32_t total = lengthGiven ? dst->dwDataLength : src->dwStoredLength;
+    uint32_t total = lengthGiven ? storedBytes(*src, dst->dwDataLength) : src->dwStoredLength;
     uint32_t request = std::min(total, blockSize);
     SMPCONVPROGRESSPROC progress = src->lpfnProgress;
     if (progress && !progress(0, static_cast<int32_t>(request ? total / request : 1))) return SMPCONV_ERR_CANCEL;
@@ -326,6 +362,7 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
     if (!dataOnly) {
         if (int16_t r = entry->writer(dstFd, dst)) return r;
     }
+    const long long dataAt = orvel::fileTell(dstFd);
     dst->dwDataLength = toSourceUnits(dst->dwDataLength, *src, *dst);
 
     if (src->wDataFormat == SMP_FMT_DIALOGIC_ADPCM || dst->wDataFormat == SMP_FMT_DIALOGIC_ADPCM) dialogicReset();
@@ -341,7 +378,9 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
         corrected.dwDataLength = decodedLength(*dst, written);
         const long long end = orvel::fileTell(dstFd);
         if (end < 0 || orvel::fileSeek(dstFd, headerAt) < 0 || entry->writer(dstFd, &corrected) != SMPCONV_OK ||
-            orvel::fileSeek(dstFd, end) < 0 || finishFile(dstFd, corrected, written) != SMPCONV_OK)
+            orvel::fileSeek(dstFd, end) < 0 ||
+            (dst->wFileType == SMP_TYPE_VOC && vocEndData(dstFd, dataAt, written) != SMPCONV_OK) ||
+            finishFile(dstFd, corrected, written) != SMPCONV_OK)
             result = SMPCONV_ERR_WRITE;
     }
 
@@ -425,6 +464,8 @@ int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMP
 int32_t QSREADDATABLOCK(int fd, SAMPLEFILEINFO *info, int32_t count, void *buffer) {
     if (!info || !buffer || count <= 0) return 0;
     if (info->wFileType == SMP_TYPE_VOC) return vocReadDataBlock(fd, info, count, static_cast<uint8_t *>(buffer));
+    if (info->wFileType == SMP_TYPE_SVX && info->wChannels == 2)
+        return svxReadStereoBlock(fd, count, static_cast<uint8_t *>(buffer));
     const long n = orvel::fileRead(fd, buffer, static_cast<std::size_t>(count));
     return n < 0 ? -1 : static_cast<int32_t>(n);
 }

@@ -62,6 +62,24 @@ void setMulawScaling(int32_t minimum, int32_t divisor);
 void vocResetBlockReader(int fd);
 int32_t vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer);
 
+// VOC sound data past one block's 24-bit length goes on in continuation blocks (formats/voc.cpp).
+// Writes count data bytes of a sound whose total is total and of which before are written
+// already, putting each continuation block's header where the block before is full. 0 or
+// SMPCONV_ERR_WRITE.
+int16_t vocWriteData(int fd, const uint8_t *data, uint32_t count, uint64_t before, uint64_t total);
+// The file position of the continuation header that the data byte at offset follows, or -1 when
+// it lies in the first block; dataStart is the position of the first data byte.
+long long vocContinuationAt(long long dataStart, uint64_t offset);
+// Rewrites the length of the continuation block that holds the last of written data bytes, for
+// a sound that ended short of what its headers announced. 0 or SMPCONV_ERR_WRITE.
+int16_t vocEndData(int fd, long long dataStart, uint64_t written);
+
+// Stereo 8SVX block reader (formats/svx.cpp), one per thread: reset by the engine before the data
+// loop with the handle at the body; delivers up to count bytes of interleaved frames from the
+// body's two halves. Returns the bytes delivered, -1 on a seek error.
+void svxResetBlockReader(int fd, const SAMPLEFILEINFO &info);
+int32_t svxReadStereoBlock(int fd, int32_t count, uint8_t *buffer);
+
 // Sample Vision trailer (formats/smpvision.cpp), written by the engine after the data.
 // Returns 0 or SMPCONV_ERR_WRITE.
 int16_t smpVisionWriteTrailer(int fd, const SAMPLEFILEINFO *info);

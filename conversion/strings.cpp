@@ -71,6 +71,14 @@ constexpr StringEntry kStrings[] = {
     {217, "Dialogic ADPCM"},
     {218, "16 Bit Signed Motorola"},
     {219, "16 Bit Unsigned Motorola"},
+    {220, "24 Bit Signed"},
+    {221, "24 Bit Signed Motorola"},
+    {222, "32 Bit Signed"},
+    {223, "32 Bit Signed Motorola"},
+    {224, "32 Bit Float"},
+    {225, "32 Bit Float Motorola"},
+    {226, "64 Bit Float"},
+    {227, "64 Bit Float Motorola"},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // AIFF and uncompressed AIFC files (big-endian IFF): read and write. The AIFF walk is shared with
 // the Macintosh reader, whose MacBinary data fork may hold the same stream.
+#include "codecs/wide_pcm.h"
 #include "extended80.h"
 #include "format_io.h"
 #include "iff.h"
@@ -12,8 +13,9 @@ namespace {
 constexpr std::size_t kCommFields = 18, kCommWithCompression = 22;
 
 // Fills the record from a COMM body. AIFC names its encoding after the common fields: the plain
-// big-endian ones read as AIFF, little-endian 16-bit and unsigned 8-bit map to our own codes;
-// anything compressed is recognised but refused.
+// big-endian ones read as AIFF, little-endian and unsigned 8-bit map to our own codes, floats to
+// the float codes; anything else compressed is recognised but refused. Samples wider than 16 bits
+// are decoded to 16.
 int16_t readComm(int fd, const ChunkHeader &chunk, bool aifc, SAMPLEFILEINFO *info) {
     uint8_t c[kCommWithCompression] = {};
     std::size_t want = aifc && chunk.size >= kCommWithCompression ? kCommWithCompression : kCommFields;
@@ -25,26 +27,40 @@ int16_t readComm(int fd, const ChunkHeader &chunk, bool aifc, SAMPLEFILEINFO *in
     uint16_t sampleSize = getBE16(c + 6);
     std::optional<uint32_t> rate = extendedToRate(c + 8);
     if (!rate) return SMPCONV_ERR_RATE;
-    // Sizes below a whole byte or word are stored left-justified in one, so they read exactly.
-    uint16_t bits = sampleSize >= 1 && sampleSize <= 8 ? 8 : sampleSize >= 9 && sampleSize <= 16 ? 16 : sampleSize;
-    info->wFileType = SMP_TYPE_MAC;
-    info->wChannels = channels;
-    info->wBitsPerSample = bits;
-    info->dwSampleRate = *rate;
-    info->wDataFormat = bits == 8 ? SMP_FMT_8BIT_SIGNED : SMP_FMT_16BIT_SIGNED_BE;
+    // Sizes below a whole number of bytes are stored left-justified in the next, so they read
+    // exactly as that width.
+    const unsigned storedBytes = sampleSize >= 1 && sampleSize <= 32 ? (sampleSize + 7u) / 8u : 0;
+    const bool little = want == kCommWithCompression && sameTag(c + kCommFields, "sowt");
+    uint16_t format = SMP_FMT_8BIT_SIGNED;
+    switch (storedBytes) {
+    case 1: format = SMP_FMT_8BIT_SIGNED; break;
+    case 2: format = little ? SMP_FMT_16BIT_SIGNED : SMP_FMT_16BIT_SIGNED_BE; break;
+    case 3: format = little ? SMP_FMT_24BIT_SIGNED : SMP_FMT_24BIT_SIGNED_BE; break;
+    case 4: format = little ? SMP_FMT_32BIT_SIGNED : SMP_FMT_32BIT_SIGNED_BE; break;
+    default: format = kNoFormat; break;
+    }
     if (want == kCommWithCompression) {
         const uint8_t *compression = c + kCommFields;
-        if (sameTag(compression, "sowt") && bits == 16)
-            info->wDataFormat = SMP_FMT_16BIT_SIGNED;
-        else if (sameTag(compression, "raw ") && bits == 8)
-            info->wDataFormat = SMP_FMT_8BIT_UNSIGNED;
+        if (sameTag(compression, "raw ") && storedBytes == 1)
+            format = SMP_FMT_8BIT_UNSIGNED;
+        else if (sameTag(compression, "fl32") || sameTag(compression, "FL32"))
+            format = SMP_FMT_FLOAT32_BE;
+        else if (sameTag(compression, "fl64") || sameTag(compression, "FL64"))
+            format = SMP_FMT_FLOAT64_BE;
         else if (!sameTag(compression, "NONE") && !sameTag(compression, "twos") && !sameTag(compression, "sowt"))
-            return SMPCONV_ERR_UNKNOWN_TYPE;
+            format = kNoFormat;
     }
-    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16)) return SMPCONV_ERR_UNKNOWN_TYPE;
-    uint64_t bytes = uint64_t{channels} * frames * (bits / 8);
-    info->dwDataLength = clampLength(bytes, channels * (bits / 8u));
-    info->dwStoredLength = info->dwDataLength;
+    const uint16_t bits = storedBytes == 1 && format != SMP_FMT_FLOAT32_BE && format != SMP_FMT_FLOAT64_BE ? 8 : 16;
+    info->wFileType = SMP_TYPE_MAC;
+    info->wChannels = channels;
+    info->wBitsPerSample = format == kNoFormat ? sampleSize : bits;
+    info->dwSampleRate = *rate;
+    info->wDataFormat = format == kNoFormat ? uint16_t{SMP_FMT_16BIT_SIGNED_BE} : format;
+    if ((channels != 1 && channels != 2) || format == kNoFormat) return SMPCONV_ERR_UNKNOWN_TYPE;
+    const unsigned width = widePcmBytes(format) ? widePcmBytes(format) : bits / 8u;
+    info->dwStoredLength = clampLength(uint64_t{channels} * frames * width, channels * width);
+    // The decoded length follows the stored one, so both count the same whole frames.
+    info->dwDataLength = clampLength(uint64_t{info->dwStoredLength} / width * (bits / 8u), channels * (bits / 8u));
     return SMPCONV_OK;
 }
 } // namespace

@@ -1,5 +1,7 @@
-// NeXT/Sun audio files (".snd"/".au", big-endian): read only. The size a header states is
-// replaced by what the file really holds, as streamed files often carry no true size.
+// NeXT/Sun audio files (".snd"/".au", big-endian): read only; mu-law, A-law, linear 8 to 32 bits
+// and floats. The size a header states is replaced by what the file really holds, as streamed
+// files often carry no true size.
+#include "codecs/wide_pcm.h"
 #include "format_io.h"
 #include "smpconv_internal.h"
 
@@ -8,7 +10,16 @@ using namespace smpconv;
 
 namespace {
 constexpr std::size_t kNextHeader = 28;
-enum : uint32_t { kNextMulaw = 1, kNextLinear8 = 2, kNextLinear16 = 3 };
+enum : uint32_t {
+    kNextMulaw = 1,
+    kNextLinear8 = 2,
+    kNextLinear16 = 3,
+    kNextLinear24 = 4,
+    kNextLinear32 = 5,
+    kNextFloat = 6,
+    kNextDouble = 7,
+    kNextAlaw = 27
+};
 } // namespace
 
 extern "C" int16_t QSREADNEXTINFO(int fd, SAMPLEFILEINFO *info) {
@@ -32,10 +43,24 @@ extern "C" int16_t QSREADNEXTINFO(int fd, SAMPLEFILEINFO *info) {
     info->wFormatTag = static_cast<uint16_t>(encoding);
     switch (encoding) {
     case kNextMulaw:
-        info->wDataFormat = SMP_FMT_ULAW;
+    case kNextAlaw:
+        info->wDataFormat = encoding == kNextMulaw ? SMP_FMT_ULAW : SMP_FMT_ALAW;
         info->wBitsPerSample = 16;
         info->dwDataLength = clampLength(uint64_t{size} * 2, 2 * channels);
         break;
+    case kNextLinear24:
+    case kNextLinear32:
+    case kNextFloat:
+    case kNextDouble: {
+        // Wider samples decode to 16 bits: the decoded length counts the whole samples stored.
+        static constexpr uint16_t kFormats[] = {SMP_FMT_24BIT_SIGNED_BE, SMP_FMT_32BIT_SIGNED_BE, SMP_FMT_FLOAT32_BE,
+                                                SMP_FMT_FLOAT64_BE};
+        info->wDataFormat = kFormats[encoding - kNextLinear24];
+        info->wBitsPerSample = 16;
+        const unsigned width = widePcmBytes(info->wDataFormat);
+        info->dwDataLength = clampLength(uint64_t{size} / width * 2, 2 * std::max(channels, 1u));
+        break;
+    }
     case kNextLinear16:
         info->wDataFormat = SMP_FMT_16BIT_SIGNED_BE;
         info->wBitsPerSample = 16;

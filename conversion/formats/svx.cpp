@@ -1,4 +1,8 @@
-// Amiga 8SVX files (big-endian IFF): 8-bit signed mono, read and written.
+// Amiga 8SVX files (big-endian IFF): 8-bit signed, read mono or stereo and written mono. A stereo
+// file (CHAN 6) stores the whole left channel, then the whole right: the block reader interleaves
+// them.
+#include <vector>
+
 #include "format_io.h"
 #include "iff.h"
 #include "smpconv_internal.h"
@@ -9,6 +13,15 @@ using namespace smpconv;
 namespace {
 constexpr std::size_t kVhdrSize = 20;
 constexpr uint32_t kFullVolume = 0x10000; // 1.0 in 16.16 fixed point
+constexpr uint32_t kChanStereo = 6;        // left (2) and right (4)
+
+// Where the two halves of a stereo body are and how far they have been read, per thread.
+struct StereoReader {
+    long long start = 0;  // the left half; the right follows at start + half
+    uint32_t half = 0;
+    uint32_t done = 0;    // frames delivered
+};
+thread_local StereoReader g_stereo;
 } // namespace
 
 extern "C" int16_t QSREADSVXINFO(int fd, SAMPLEFILEINFO *info) {
@@ -23,12 +36,22 @@ extern "C" int16_t QSREADSVXINFO(int fd, SAMPLEFILEINFO *info) {
     if (chunk.size < kVhdrSize || !readExact(fd, v, sizeof v)) return SMPCONV_ERR_READ;
     if (!skipBytes(fd, static_cast<long long>(evenSize(chunk.size) - kVhdrSize))) return SMPCONV_ERR_SEEK;
 
+    uint16_t channels = 1;
     for (;;) {
         if (!readChunkHeader(fd, chunk)) return SMPCONV_ERR_READ;
         if (sameTag(chunk.id, "BODY")) break;
+        if (sameTag(chunk.id, "CHAN") && chunk.size >= 4) {
+            uint8_t c[4];
+            if (!readExact(fd, c, sizeof c)) return SMPCONV_ERR_READ;
+            channels = getBE32(c) == kChanStereo ? 2 : 1; // one side alone plays as mono
+            if (!skipBytes(fd, static_cast<long long>(evenSize(chunk.size) - sizeof c))) return SMPCONV_ERR_SEEK;
+            continue;
+        }
         if (!skipChunkBody(fd, chunk.size)) return SMPCONV_ERR_SEEK;
     }
-    describeSound(info, SMP_TYPE_SVX, getBE16(v + 12), 1, 8, SMP_FMT_8BIT_SIGNED, chunk.size);
+    // A stereo body holds two halves of equal size.
+    describeSound(info, SMP_TYPE_SVX, getBE16(v + 12), channels, 8, SMP_FMT_8BIT_SIGNED,
+                  channels == 2 ? chunk.size & ~1u : chunk.size);
     info->wFormatTag = v[15];
     // Compressed bodies (Fibonacci delta) are named but not decoded.
     if (v[15] != 0) return SMPCONV_ERR_UNKNOWN_TYPE;
@@ -56,4 +79,29 @@ extern "C" int16_t QSWRITESVXINFO(int fd, SAMPLEFILEINFO *info) {
     putText(h + 40, "BODY");
     putBE32(h + 44, length);
     return writeHeader(fd, h, sizeof h);
+}
+
+void smpconv::svxResetBlockReader(int fd, const SAMPLEFILEINFO &info) {
+    g_stereo = StereoReader{};
+    g_stereo.start = filePosition(fd);
+    g_stereo.half = info.dwStoredLength / 2;
+}
+
+int32_t smpconv::svxReadStereoBlock(int fd, int32_t count, uint8_t *buffer) {
+    StereoReader &r = g_stereo;
+    const uint32_t frames = std::min<uint32_t>(static_cast<uint32_t>(std::max(count, 0)) / 2, r.half - r.done);
+    if (frames == 0 || r.start < 0) return 0;
+    std::vector<uint8_t> left(frames), right(frames);
+    if (!seekTo(fd, r.start + r.done)) return -1;
+    const std::size_t gotLeft = readUpTo(fd, left.data(), frames);
+    if (!seekTo(fd, r.start + r.half + r.done)) return -1;
+    const std::size_t gotRight = readUpTo(fd, right.data(), frames);
+    // A file cut inside its right half gives the frames both halves still have.
+    const uint32_t n = static_cast<uint32_t>(std::min(gotLeft, gotRight));
+    for (uint32_t i = 0; i < n; ++i) {
+        buffer[2 * i] = left[i];
+        buffer[2 * i + 1] = right[i];
+    }
+    r.done += n;
+    return static_cast<int32_t>(2 * n);
 }

@@ -1,6 +1,8 @@
 // Creative Labs VOC files: a 26-byte header, then typed blocks up to a terminator. The header
-// reader walks every block to count the samples; the block reader streams them as 8-bit
-// unsigned bytes, unpacking ADPCM blocks, and keeps its place across calls.
+// reader walks every block to count the samples; the block reader streams them, 8-bit data as
+// unsigned bytes (unpacking ADPCM blocks), the newer blocks' 16-bit, A-law and mu-law data as
+// stored, and keeps its place across calls. The encoding of a file is that of its first sound
+// block; later sound blocks in another one carry nothing we can join to it and are passed over.
 #include <array>
 
 #include "codecs/codecs.h"
@@ -17,10 +19,54 @@ constexpr std::size_t kVocTextLength = sizeof kVocText - 1;
 constexpr uint16_t kVocVersion = 0x010A, kVocCheckSum = 0x1233;
 constexpr uint32_t kMaxBlockLength = 0xFFFFFF;
 constexpr uint32_t kExtendedAbove = 23000;
+constexpr uint32_t kFirstBlockData = kMaxBlockLength - 2; // after the time constant and pack bytes
+constexpr long long kBlockHeader = 4;
 
 enum : uint8_t {
-    kBlockEnd = 0, kBlockSound = 1, kBlockContinue = 2, kBlockSilence = 3, kBlockExtended = 8
+    kBlockEnd = 0, kBlockSound = 1, kBlockContinue = 2, kBlockSilence = 3, kBlockExtended = 8, kBlockNewSound = 9
 };
+constexpr std::size_t kNewSoundFields = 12; // rate, bits, channels, codec, reserved
+
+// The encodings a sound block can hold, as the file's data format: 8-bit unsigned for plain and
+// packed 8-bit data (which the block reader unpacks), or what the newer block states.
+struct Encoding {
+    uint16_t format = SMP_FMT_8BIT_UNSIGNED; // SMP_FMT_*, or kNoFormat when we cannot read it
+    uint8_t pack = 0;                        // 0 plain, 1..3 Creative ADPCM
+    uint32_t rate = 0;
+    uint16_t channels = 1;
+    bool same(const Encoding &o) const { return format == o.format; }
+};
+
+// A newer sound block's fields: rate, bits, channels and codec (0 plain 8-bit, 1..3 packed,
+// 4 16-bit signed, 6 A-law, 7 mu-law).
+Encoding readNewSound(const uint8_t b[kNewSoundFields]) {
+    Encoding e;
+    e.rate = getLE32(b);
+    e.channels = b[5];
+    const uint16_t codec = getLE16(b + 6);
+    const uint8_t bits = b[4];
+    if (codec == 0 && bits == 8) e.format = SMP_FMT_8BIT_UNSIGNED;
+    else if (codec >= 1 && codec <= 3) e.format = SMP_FMT_8BIT_UNSIGNED, e.pack = static_cast<uint8_t>(codec);
+    else if (codec == 4 && bits == 16) e.format = SMP_FMT_16BIT_SIGNED;
+    else if (codec == 6) e.format = SMP_FMT_ALAW;
+    else if (codec == 7) e.format = SMP_FMT_ULAW;
+    else e.format = kNoFormat;
+    if (e.channels != 1 && e.channels != 2) e.format = kNoFormat;
+    return e;
+}
+
+// Bytes the block reader delivers per sample of a file's format.
+unsigned deliveredBytes(uint16_t format) { return format == SMP_FMT_16BIT_SIGNED ? 2u : 1u; }
+
+// The byte that stands for silence in it.
+uint8_t silenceByte(uint16_t format) {
+    switch (format) {
+    case SMP_FMT_16BIT_SIGNED: return 0;
+    case SMP_FMT_ALAW: return 0xD5;
+    case SMP_FMT_ULAW: return 0xFF;
+    default: return 128;
+    }
+}
 
 // Samples in each packed byte for packs 1..3; 1 for plain 8-bit data, 0 for packs we cannot read.
 unsigned samplesPerByte(uint8_t pack) { return pack <= 3 ? pack + 1u : 0u; }
@@ -63,6 +109,8 @@ struct BlockReader {
     uint8_t pack = 0;         // of the current sound block
     uint16_t channels = 1;
     uint32_t silenceLeft = 0; // bytes of silence still to deliver
+    uint16_t format = SMP_FMT_8BIT_UNSIGNED; // the file's, from the header reader
+    bool started = false;     // a sound block of the file's format has been entered
     Extended extended;
     VocUnpackState unpack;
     uint8_t packedByte = 0;   // a packed byte whose codes are partly delivered
@@ -106,13 +154,17 @@ bool nextBlock(int fd, BlockReader &r) {
         uint8_t b[4];
         switch (type) {
         case kBlockSound: {
+            r.started = false;
+            r.left = 0;
             if (length < 2 || !readExact(fd, b, 2)) break;
             r.pack = r.extended.pending ? r.extended.pack : b[1];
             r.channels = r.extended.pending ? r.extended.channels : 1;
             r.extended.pending = false;
             r.codesUsed = 0;
+            if (r.format != SMP_FMT_8BIT_UNSIGNED) break;
             r.left = length - 2;
             r.position = body + 2;
+            r.started = true;
             if (samplesPerByte(r.pack) == 0) {
                 r.position += r.left;
                 r.left = 0;
@@ -121,14 +173,31 @@ bool nextBlock(int fd, BlockReader &r) {
             r.referencePending = r.pack != 0 && r.left > 0;
             return true;
         }
+        case kBlockNewSound: {
+            uint8_t f[kNewSoundFields];
+            r.extended.pending = false;
+            r.left = 0;
+            r.started = false;
+            if (length < kNewSoundFields || !readExact(fd, f, sizeof f)) break;
+            const Encoding e = readNewSound(f);
+            if (e.format != r.format) break;
+            r.pack = e.pack;
+            r.channels = e.channels;
+            r.codesUsed = 0;
+            r.left = length - static_cast<uint32_t>(kNewSoundFields);
+            r.position = body + static_cast<long long>(kNewSoundFields);
+            r.started = true;
+            r.referencePending = r.pack != 0 && r.left > 0;
+            return true;
+        }
         case kBlockContinue:
-            if (samplesPerByte(r.pack) == 0) break;
+            if (!r.started || samplesPerByte(r.pack) == 0) break;
             r.left = length;
             r.position = body;
             return true;
         case kBlockSilence:
             if (length < 3 || !readExact(fd, b, 3)) break;
-            r.silenceLeft = (getLE16(b) + 1u) * r.channels;
+            r.silenceLeft = (getLE16(b) + 1u) * r.channels * deliveredBytes(r.format);
             return true;
         case kBlockExtended:
             if (length >= 4 && readExact(fd, b, 4)) r.extended = readExtended(b);
@@ -194,12 +263,24 @@ extern "C" int16_t QSREADVOCINFO(int fd, SAMPLEFILEINFO *info) {
     uint16_t headerSize = getLE16(h + 20);
     if (!seekTo(fd, headerSize)) return SMPCONV_ERR_SEEK;
 
-    bool haveSound = false;
-    uint32_t rate = 0;
-    uint8_t pack = 0, currentPack = 0;
-    uint16_t channels = 1, currentChannels = 1;
-    uint64_t total = 0;
+    bool haveSound = false, inSound = false;
+    Encoding file;  // the first sound block's
+    uint8_t currentPack = 0;
+    uint16_t currentChannels = 1;
+    uint64_t total = 0;   // bytes the block reader delivers from sound blocks
+    uint64_t silence = 0; // samples of silence, delivered in the file's width
     Extended extended;
+    // The first sound block sets the file's encoding; a later one counts when it has the same.
+    auto enter = [&](const Encoding &e) {
+        if (!haveSound) {
+            haveSound = true;
+            file = e;
+        }
+        inSound = e.format != kNoFormat && e.same(file);
+        currentPack = e.pack;
+        currentChannels = e.channels;
+        return inSound;
+    };
     for (;;) {
         long long at = filePosition(fd);
         uint8_t type = 0;
@@ -208,27 +289,39 @@ extern "C" int16_t QSREADVOCINFO(int fd, SAMPLEFILEINFO *info) {
         if (type == kBlockEnd) break;
         uint8_t b[4];
         switch (type) {
-        case kBlockSound:
+        case kBlockSound: {
             if (length < 2) break;
             if (!readExact(fd, b, 2)) return SMPCONV_ERR_READ;
-            currentPack = extended.pending ? extended.pack : b[1];
-            currentChannels = extended.pending ? extended.channels : 1;
-            if (!haveSound) {
-                haveSound = true;
-                rate = extended.pending ? extended.rate : 1000000u / (256u - b[0]);
-                pack = currentPack;
-                channels = currentChannels;
-            }
+            Encoding e;
+            e.pack = extended.pending ? extended.pack : b[1];
+            e.channels = extended.pending ? extended.channels : 1;
+            e.rate = extended.pending ? extended.rate : 1000000u / (256u - b[0]);
             extended.pending = false;
-            total += samplesInBlock(length - 2, currentPack, true);
+            if (enter(e)) total += samplesInBlock(length - 2, currentPack, true);
             break;
+        }
+        case kBlockNewSound: {
+            extended.pending = false;
+            uint8_t f[kNewSoundFields];
+            if (length < kNewSoundFields) {
+                inSound = false;
+                break;
+            }
+            if (!readExact(fd, f, sizeof f)) return SMPCONV_ERR_READ;
+            if (enter(readNewSound(f)))
+                total += file.format == SMP_FMT_8BIT_UNSIGNED
+                             ? samplesInBlock(length - static_cast<uint32_t>(kNewSoundFields), currentPack, true)
+                             : length - kNewSoundFields;
+            break;
+        }
         case kBlockContinue:
-            total += samplesInBlock(length, currentPack, false);
+            if (inSound)
+                total += file.format == SMP_FMT_8BIT_UNSIGNED ? samplesInBlock(length, currentPack, false) : length;
             break;
         case kBlockSilence:
             if (length < 3) break;
             if (!readExact(fd, b, 3)) return SMPCONV_ERR_READ;
-            total += (getLE16(b) + uint64_t{1}) * currentChannels;
+            silence += (getLE16(b) + uint64_t{1}) * currentChannels;
             break;
         case kBlockExtended:
             if (length < 4) break;
@@ -244,16 +337,21 @@ extern "C" int16_t QSREADVOCINFO(int fd, SAMPLEFILEINFO *info) {
     if (!haveSound) return SMPCONV_ERR_NO_DATA_IN_FILE;
 
     info->wFileType = SMP_TYPE_VOC;
-    info->dwDataLength = clampLength(total, channels);
-    info->dwStoredLength = info->dwDataLength;
-    info->dwSampleRate = rate;
-    info->wBitsPerSample = 8;
-    info->wChannels = channels;
-    info->wFormatTag = pack;
+    const unsigned delivered = deliveredBytes(file.format);
+    total += silence * delivered;
+    info->dwStoredLength = clampLength(total, file.channels * delivered);
+    // A-law and mu-law bytes decode to 16-bit words.
+    const bool companded = file.format == SMP_FMT_ALAW || file.format == SMP_FMT_ULAW;
+    info->dwDataLength = companded ? clampLength(uint64_t{info->dwStoredLength} * 2, 2u * file.channels)
+                                   : info->dwStoredLength;
+    info->dwSampleRate = file.rate;
+    info->wBitsPerSample = file.format == SMP_FMT_8BIT_UNSIGNED ? 8 : 16;
+    info->wChannels = file.channels;
+    info->wFormatTag = file.pack;
     static const uint16_t kFormatOfPack[] = {SMP_FMT_8BIT_UNSIGNED, SMP_FMT_VOC_4BIT, SMP_FMT_VOC_26BIT,
                                              SMP_FMT_VOC_2BIT};
-    if (pack > 3) return SMPCONV_ERR_UNKNOWN_TYPE;
-    info->wDataFormat = kFormatOfPack[pack];
+    if (file.format == kNoFormat || file.pack > 3) return SMPCONV_ERR_UNKNOWN_TYPE;
+    info->wDataFormat = file.format == SMP_FMT_8BIT_UNSIGNED ? kFormatOfPack[file.pack] : file.format;
     if (!seekTo(fd, headerSize)) return SMPCONV_ERR_SEEK;
     return SMPCONV_OK;
 }
@@ -268,9 +366,9 @@ extern "C" int16_t QSWRITEVOCINFO(int fd, SAMPLEFILEINFO *info) {
     uint64_t extendedDivisor = rate ? 256000000u / (uint64_t{info->wChannels} * rate) : 0;
     if (extended ? extendedDivisor < 1 || extendedDivisor > 65536 : divisor < 1 || divisor > 256)
         return SMPCONV_ERR_RATE;
-    // One sound block holds at most 2^24 - 1 bytes; a longer sound cannot be described by the
-    // single block this header announces.
-    if (info->dwDataLength > kMaxBlockLength - 2) return SMPCONV_ERR_WRITE;
+    // One sound block holds at most 2^24 - 1 bytes: a longer sound goes on in continuation
+    // blocks, which the data writer puts in (vocWriteData).
+    const uint32_t firstLength = std::min<uint32_t>(info->dwDataLength, kFirstBlockData);
 
     uint8_t h[kVocHeader + 8 + 6] = {};
     std::memcpy(h, kVocText, kVocTextLength);
@@ -287,7 +385,7 @@ extern "C" int16_t QSWRITEVOCINFO(int fd, SAMPLEFILEINFO *info) {
         at += 8;
     }
     h[at] = kBlockSound;
-    putLE24(h + at + 1, info->dwDataLength + 2);
+    putLE24(h + at + 1, firstLength + 2);
     h[at + 4] = static_cast<uint8_t>(0u - divisor);
     h[at + 5] = 0;
     at += 6;
@@ -299,16 +397,21 @@ void smpconv::vocResetBlockReader(int fd) {
     g_reader.position = filePosition(fd);
 }
 
-int32_t smpconv::vocReadDataBlock(int fd, SAMPLEFILEINFO *, int32_t count, uint8_t *buffer) {
+int32_t smpconv::vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer) {
     BlockReader &r = g_reader;
     int32_t n = 0;
     if (count <= 0 || r.position < 0 || !seekTo(fd, r.position)) return 0;
+    // Packed 8-bit data is delivered unpacked, as plain 8-bit data.
+    const uint16_t format = info->wDataFormat;
+    r.format = format == SMP_FMT_VOC_4BIT || format == SMP_FMT_VOC_26BIT || format == SMP_FMT_VOC_2BIT
+                   ? uint16_t{SMP_FMT_8BIT_UNSIGNED}
+                   : format;
     while (n < count && !r.ended) {
         if (r.codesUsed != 0) {
             n += drainPackedByte(r, buffer + n, count - n);
         } else if (r.silenceLeft > 0) {
             uint32_t fill = std::min<uint32_t>(r.silenceLeft, static_cast<uint32_t>(count - n));
-            std::memset(buffer + n, 128, fill);
+            std::memset(buffer + n, silenceByte(r.format), fill);
             r.silenceLeft -= fill;
             n += static_cast<int32_t>(fill);
         } else if (r.left > 0) {
@@ -334,4 +437,46 @@ int32_t smpconv::vocReadDataBlock(int fd, SAMPLEFILEINFO *, int32_t count, uint8
         }
     }
     return n;
+}
+
+int16_t smpconv::vocWriteData(int fd, const uint8_t *data, uint32_t count, uint64_t before, uint64_t total) {
+    while (count > 0) {
+        // The first block holds kFirstBlockData bytes, each continuation kMaxBlockLength.
+        uint64_t blockEnd = kFirstBlockData;
+        if (before >= kFirstBlockData) {
+            const uint64_t into = (before - kFirstBlockData) % kMaxBlockLength;
+            blockEnd = before - into + kMaxBlockLength;
+            if (into == 0) {
+                uint8_t h[kBlockHeader];
+                h[0] = kBlockContinue;
+                putLE24(h + 1, static_cast<uint32_t>(std::min<uint64_t>(kMaxBlockLength, total > before ? total - before : 0)));
+                if (!writeExact(fd, h, sizeof h)) return SMPCONV_ERR_WRITE;
+            }
+        }
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, blockEnd - before));
+        if (!writeExact(fd, data, n)) return SMPCONV_ERR_WRITE;
+        data += n;
+        count -= n;
+        before += n;
+    }
+    return SMPCONV_OK;
+}
+
+long long smpconv::vocContinuationAt(long long dataStart, uint64_t offset) {
+    if (offset < kFirstBlockData) return -1;
+    const uint64_t block = (offset - kFirstBlockData) / kMaxBlockLength; // 0 for the first continuation
+    return dataStart + static_cast<long long>(kFirstBlockData + block * kMaxBlockLength) +
+           static_cast<long long>(block) * kBlockHeader;
+}
+
+int16_t smpconv::vocEndData(int fd, long long dataStart, uint64_t written) {
+    if (written <= kFirstBlockData) return SMPCONV_OK; // the first block's header is rewritten whole
+    const long long at = vocContinuationAt(dataStart, written - 1);
+    const uint64_t blockStart = kFirstBlockData + (written - 1 - kFirstBlockData) / kMaxBlockLength * kMaxBlockLength;
+    uint8_t length[3];
+    putLE24(length, static_cast<uint32_t>(written - blockStart));
+    const long long end = filePosition(fd);
+    if (end < 0 || !seekTo(fd, at + 1) || !writeExact(fd, length, sizeof length) || !seekTo(fd, end))
+        return SMPCONV_ERR_WRITE;
+    return SMPCONV_OK;
 }

@@ -76,7 +76,7 @@ TEST(Strings, ErrorTextsNamesAndVersion) {
     EXPECT_STREQ(buf, "Missing FMT  tag.");
     EXPECT_EQ(QSGETSMPCNVSTRING(35, buf, sizeof buf), 0);
     EXPECT_EQ(QSGETSMPCNVSTRING(116, buf, sizeof buf), 0);
-    EXPECT_EQ(QSGETSMPCNVSTRING(220, buf, sizeof buf), 0);
+    EXPECT_EQ(QSGETSMPCNVSTRING(200 + SMP_FMT_COUNT, buf, sizeof buf), 0);
     // Every code, type and format has a text.
     for (int id = 1; id <= 34; ++id) EXPECT_GT(QSGETSMPCNVSTRING(id, buf, sizeof buf), 0) << id;
     for (int t = 0; t < SMP_TYPE_COUNT; ++t) EXPECT_GT(QSGETSMPCNVSTRING(100 + t, buf, sizeof buf), 0) << t;

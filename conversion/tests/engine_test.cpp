@@ -195,7 +195,7 @@ TEST(Engine, ChecksAndRefusalsLeaveTheDestinationUntouched) {
         {"type 16 as destination", wave16, source(SMP_TYPE_WAVE), dest(16), SMPCONV_ERR_OPEN},
         {"type 16 as source", wave16, source(16), dest(SMP_TYPE_RAW), SMPCONV_ERR_NO_WAVE},
         {"not a WAVE file", Bytes(100, 7), source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW), SMPCONV_ERR_READ},
-        {"A-law WAVE", [] { WaveImage w = WaveImage::pcm(1, 8, {1}); w.tag = 6; return w.build(); }(),
+        {"CVSD WAVE", [] { WaveImage w = WaveImage::pcm(1, 8, {1}); w.tag = 5; return w.build(); }(),
          source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW), SMPCONV_ERR_READ},
         {"8-bit format for 16-bit data", wave16, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW, 16, 2, SMP_FMT_8BIT_SIGNED),
          SMPCONV_ERR_UNKNOWN_TYPE},
@@ -204,7 +204,7 @@ TEST(Engine, ChecksAndRefusalsLeaveTheDestinationUntouched) {
         {"24-bit destination", wave16, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW, 24), SMPCONV_ERR_UNKNOWN_TYPE},
         {"raw source without channels", Bytes(10, 0), rawSource(8, 0, SMP_FMT_8BIT_UNSIGNED), dest(SMP_TYPE_RAW),
          SMPCONV_ERR_UNKNOWN_TYPE},
-        {"raw source in an undecoded format", Bytes(10, 0), rawSource(16, 1, SMP_FMT_ALAW), dest(SMP_TYPE_RAW),
+        {"raw source in an undecoded format", Bytes(10, 0), rawSource(16, 1, SMP_FMT_IBM_CVSD), dest(SMP_TYPE_RAW),
          SMPCONV_ERR_UNKNOWN_TYPE},
     };
     for (const auto &c : cases) {
@@ -301,7 +301,8 @@ TEST(Engine, MicrosoftAdpcmToMicrosoftAdpcmWithTheLargestBlocks) {
 }
 
 TEST(Engine, AdpcmStatesStartAfreshForEveryConversion) {
-    WaveImage yamaha = WaveImage::pcm(1, 4, Bytes(500, 0x3B));
+    // A header that does not state 4 bits: the Ad Lib layout, whose state resets to step 0.
+    WaveImage yamaha = WaveImage::pcm(1, 16, Bytes(500, 0x3B));
     yamaha.tag = 0x20;
     const Bytes yamahaBytes = yamaha.build();
     Result first = convert(yamahaBytes, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW));

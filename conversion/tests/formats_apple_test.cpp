@@ -13,7 +13,10 @@ TEST(NextReader, EncodingsAndTheRealDataSize) {
         uint32_t encoding;
         uint16_t format, bits;
         uint32_t dataLength;
-    } cases[] = {{1, SMP_FMT_ULAW, 16, 2000}, {2, SMP_FMT_8BIT_SIGNED, 8, 1000}, {3, SMP_FMT_16BIT_SIGNED_BE, 16, 1000}};
+    } cases[] = {{1, SMP_FMT_ULAW, 16, 2000},           {2, SMP_FMT_8BIT_SIGNED, 8, 1000},
+                 {3, SMP_FMT_16BIT_SIGNED_BE, 16, 1000}, {4, SMP_FMT_24BIT_SIGNED_BE, 16, 666},
+                 {5, SMP_FMT_32BIT_SIGNED_BE, 16, 500},  {6, SMP_FMT_FLOAT32_BE, 16, 500},
+                 {7, SMP_FMT_FLOAT64_BE, 16, 250},       {27, SMP_FMT_ALAW, 16, 2000}};
     for (const Case &c : cases) {
         ReadResult r = readHeader(QSREADNEXTINFO, nextFile(c.encoding, 8000, 1, Bytes(1000, 0x55)));
         ASSERT_EQ(r.rc, 0) << c.encoding;
@@ -29,12 +32,34 @@ TEST(NextReader, EncodingsAndTheRealDataSize) {
         << "a header claiming more than the file";
     EXPECT_EQ(readHeader(QSREADNEXTINFO, nextFile(3, 8000, 2, Bytes(600), 0xFFFFFFFF)).info.dwStoredLength, 600u)
         << "a streamed file of unknown size";
-    EXPECT_EQ(readHeader(QSREADNEXTINFO, nextFile(6, 8000, 1, Bytes(10))).rc, SMPCONV_ERR_UNKNOWN_TYPE);
+    EXPECT_EQ(readHeader(QSREADNEXTINFO, nextFile(23, 8000, 1, Bytes(10))).rc, SMPCONV_ERR_UNKNOWN_TYPE);
     EXPECT_EQ(readHeader(QSREADNEXTINFO, nextFile(3, 8000, 4, Bytes(10))).rc, SMPCONV_ERR_UNKNOWN_TYPE);
     EXPECT_EQ(readHeader(QSREADNEXTINFO, Bytes{'.', 's', 'n', 'd', 0}).rc, SMPCONV_ERR_NO_HEADER);
     Bytes wrong = nextFile(3, 8000, 1, Bytes(10));
     wrong[0] = 'x';
     EXPECT_EQ(readHeader(QSREADNEXTINFO, wrong).rc, SMPCONV_ERR_BAD_MAGIC);
+}
+
+// Wider samples and A-law decode to 16-bit words; a sample cut by the end of the file is dropped.
+TEST(NextReader, WideFloatAndAlawDataDecodes) {
+    struct Case {
+        uint32_t encoding;
+        Bytes data;
+        std::vector<int16_t> decoded;
+    } cases[] = {
+        {4, {0x12, 0x34, 0x80, 0x80, 0x00, 0x00, 0x7F}, {0x1235, -32768}},
+        {5, {0x7F, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x00}, {32767, 1}},
+        {6, {0x3E, 0x80, 0x00, 0x00, 0xBF, 0x80, 0x00, 0x00}, {8192, -32768}},
+        {7, {0x40, 0x00, 0, 0, 0, 0, 0, 0}, {32767}},
+        {27, {0xD5, 0x2A}, {8, -32256}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.encoding);
+        Converted out = convert(nextFile(c.encoding, 96000, 1, c.data), record(SMP_TYPE_NEXT, 0, 0, 0, 0, 0), workingDest());
+        ASSERT_EQ(out.rc, 0);
+        EXPECT_EQ(testimg::fromLE16(out.out), c.decoded);
+        EXPECT_EQ(out.dst.dwSampleRate, 96000u);
+    }
 }
 
 const Bytes kSamples = {0x80, 0x90, 0xA0, 0xB0, 0xC0, 0x70, 0x60};

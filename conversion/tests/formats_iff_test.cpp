@@ -76,6 +76,45 @@ INSTANTIATE_TEST_SUITE_P(
                  SMP_FMT_16BIT_SIGNED}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct WideCase {
+    const char *name;
+    AiffImage image;
+    uint16_t format;
+    std::vector<int16_t> decoded;
+};
+
+// Samples wider than 16 bits read as 16-bit data, rounded to nearest; floats clip at full scale.
+TEST(AiffReader, WideAndFloatSamplesDecodeTo16Bits) {
+    const WideCase cases[] = {
+        {"24-bit", AiffImage{.bits = 24, .data = {0x12, 0x34, 0x80, 0xFF, 0xFF, 0x7F, 0x80, 0x00, 0x00}},
+         SMP_FMT_24BIT_SIGNED_BE, {0x1235, -1, -32768}},
+        {"20-bit in three bytes", AiffImage{.bits = 20, .data = {0x7F, 0xFF, 0xF0}}, SMP_FMT_24BIT_SIGNED_BE, {32767}},
+        {"32-bit stereo", AiffImage{.channels = 2, .bits = 32, .data = {0x40, 0x00, 0x80, 0x00, 0xC0, 0x00, 0x7F, 0xFF}},
+         SMP_FMT_32BIT_SIGNED_BE, {16385, -16384}},
+        {"AIFC 24-bit little-endian", AiffImage{.form = "AIFC", .bits = 24, .compression = "sowt", .data = {0x80, 0x34, 0x12}},
+         SMP_FMT_24BIT_SIGNED, {0x1235}},
+        {"AIFC fl32", AiffImage{.form = "AIFC", .bits = 32, .compression = "fl32",
+                                .data = {0x3F, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00}},
+         SMP_FMT_FLOAT32_BE, {16384, -32768}},
+        {"AIFC FL64", AiffImage{.form = "AIFC", .bits = 64, .compression = "FL64",
+                                .data = {0xBF, 0xD0, 0, 0, 0, 0, 0, 0}},
+         SMP_FMT_FLOAT64_BE, {-8192}},
+    };
+    for (const WideCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes image = c.image.build();
+        ReadResult r = readHeader(QSREADAIFFINFO, image);
+        ASSERT_EQ(r.rc, 0);
+        EXPECT_EQ(r.info.wDataFormat, c.format);
+        EXPECT_EQ(r.info.wBitsPerSample, 16);
+        EXPECT_EQ(r.info.dwStoredLength, c.image.data.size());
+        EXPECT_EQ(r.info.dwDataLength, c.decoded.size() * 2);
+        Converted out = convert(image, record(SMP_TYPE_AIFF, 0, 0, 0, 0, 0), workingDest());
+        ASSERT_EQ(out.rc, 0);
+        EXPECT_EQ(testimg::fromLE16(out.out), c.decoded);
+    }
+}
+
 TEST(AiffReader, PassesOverOtherFormsAndRefusesWhatItCannotRead) {
     Bytes other = ByteWriter().text("FORM").be32(4 + 8 + 9 + 1).text("ILBM").iffChunk("BMHD", Bytes(9)).take();
     Bytes aiff = AiffImage{.data = kData}.build();
@@ -89,7 +128,7 @@ TEST(AiffReader, PassesOverOtherFormsAndRefusesWhatItCannotRead) {
     ReadResult compressed = readHeader(QSREADAIFFINFO, AiffImage{.form = "AIFC", .compression = "ima4", .data = kData}.build());
     EXPECT_EQ(compressed.rc, SMPCONV_ERR_UNKNOWN_TYPE);
     EXPECT_EQ(compressed.info.wFileType, SMP_TYPE_AIFF);
-    EXPECT_EQ(readHeader(QSREADAIFFINFO, AiffImage{.bits = 24, .data = kData}.build()).rc, SMPCONV_ERR_UNKNOWN_TYPE);
+    EXPECT_EQ(readHeader(QSREADAIFFINFO, AiffImage{.bits = 48, .data = kData}.build()).rc, SMPCONV_ERR_UNKNOWN_TYPE);
     EXPECT_EQ(readHeader(QSREADAIFFINFO, AiffImage{.channels = 6, .data = kData}.build()).rc, SMPCONV_ERR_UNKNOWN_TYPE);
     EXPECT_EQ(readHeader(QSREADAIFFINFO, AiffImage{.rate = 1e12L, .data = kData}.build()).rc, SMPCONV_ERR_RATE);
 }
@@ -131,6 +170,36 @@ TEST(SvxReader, WalksToTheBodyAndNamesCompression) {
     Bytes noBody = SvxImage{}.build();
     noBody.resize(noBody.size() - 8);
     EXPECT_EQ(readHeader(QSREADSVXINFO, noBody).rc, SMPCONV_ERR_READ);
+}
+
+// A stereo body holds the left channel, then the right: it reads interleaved. Other CHAN values
+// name one side and read as mono.
+TEST(SvxReader, StereoBodyHalvesInterleave) {
+    const testimg::Chunk stereo{"CHAN", {0, 0, 0, 6}};
+    SvxImage image{.between = {stereo}, .body = {1, 2, 3, 0x81, 0x82, 0x83, 9}};
+    ReadResult r = readHeader(QSREADSVXINFO, image.build());
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(r.info.wChannels, 2);
+    EXPECT_EQ(r.info.dwDataLength, 6u) << "an odd byte belongs to neither half";
+    Converted out = convert(image.build(), record(SMP_TYPE_SVX, 0, 0, 0, 0, 0), record(SMP_TYPE_RAW, 0, 0, 8, 1, 0));
+    ASSERT_EQ(out.rc, 0);
+    EXPECT_EQ(out.out, (Bytes{1, 0x81, 2, 0x82, 3, 0x83}));
+    EXPECT_EQ(out.dst.wChannels, 2);
+
+    // Larger than one block of the engine, so the halves are read in several steps.
+    Bytes body(2 * 70000);
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i < 70000 ? i : ~(i - 70000));
+    out = convert(SvxImage{.between = {stereo}, .body = body}.build(), record(SMP_TYPE_SVX, 0, 0, 0, 0, 0),
+                  record(SMP_TYPE_RAW, 0, 0, 8, 1, 0));
+    ASSERT_EQ(out.rc, 0);
+    ASSERT_EQ(out.out.size(), body.size());
+    for (std::size_t f = 0; f < 70000; f += 4999) {
+        EXPECT_EQ(out.out[2 * f], static_cast<uint8_t>(f)) << f;
+        EXPECT_EQ(out.out[2 * f + 1], static_cast<uint8_t>(~f)) << f;
+    }
+
+    image.between = {{"CHAN", {0, 0, 0, 4}}};
+    EXPECT_EQ(readHeader(QSREADSVXINFO, image.build()).info.wChannels, 1);
 }
 
 TEST(SvxWriter, WritesOneShotHeaderAtFullVolume) {

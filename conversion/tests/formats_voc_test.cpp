@@ -85,6 +85,68 @@ TEST(VocReader, ReportsEachDamage) {
     EXPECT_EQ(readHeader(QSREADVOCINFO, longer).rc, SMPCONV_ERR_READ);
 }
 
+// The newer sound block (type 9) states rate, width, channels and codec itself.
+Bytes vocNewSound(uint32_t rate, uint8_t bits, uint8_t channels, uint16_t codec, const Bytes &data) {
+    return vocBlock(9, ByteWriter().le32(rate).u8(bits).u8(channels).le16(codec).le32(0).bytes(data).take());
+}
+
+TEST(VocReader, NewerSoundBlocksOf16BitAlawAndPlainData) {
+    struct Case {
+        const char *name;
+        std::vector<Bytes> blocks;
+        uint32_t rate;
+        uint16_t channels, bits, format;
+        std::vector<int16_t> decoded;
+    } cases[] = {
+        // Continued, with silence in the file's own width and a type 1 block (8-bit) passed over.
+        {"16-bit stereo",
+         {vocNewSound(96000, 16, 2, 4, {0x34, 0x12, 0xFE, 0xFF}), vocBlock(2, {0x01, 0x80, 0xFF, 0x7F}),
+          vocSilence(0, 0), vocSound(131, 0, {1, 2})},
+         96000, 2, 16, SMP_FMT_16BIT_SIGNED, {0x1234, -2, -32767, 32767, 0, 0}},
+        {"A-law", {vocNewSound(8000, 8, 1, 6, {0xD5, 0xAA})}, 8000, 1, 16, SMP_FMT_ALAW, {8, 32256}},
+        {"mu-law", {vocNewSound(8000, 8, 1, 7, {0x80})}, 8000, 1, 16, SMP_FMT_ULAW, {32124}},
+        {"8-bit", {vocNewSound(44100, 8, 1, 0, {0x00, 0xFF})}, 44100, 1, 8, SMP_FMT_8BIT_UNSIGNED, {-32768, 32512}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes image = vocFile(c.blocks);
+        ReadResult r = readHeader(QSREADVOCINFO, image);
+        ASSERT_EQ(r.rc, 0);
+        EXPECT_EQ(r.info.dwSampleRate, c.rate);
+        EXPECT_EQ(r.info.wChannels, c.channels);
+        EXPECT_EQ(r.info.wBitsPerSample, c.bits);
+        EXPECT_EQ(r.info.wDataFormat, c.format);
+        EXPECT_EQ(r.info.dwDataLength, c.decoded.size() * (c.bits / 8));
+        Converted out = convert(image, record(SMP_TYPE_VOC, 0, 0, 0, 0, 0), workingDest());
+        ASSERT_EQ(out.rc, 0);
+        EXPECT_EQ(testimg::fromLE16(out.out), c.decoded);
+    }
+    EXPECT_EQ(readHeader(QSREADVOCINFO, vocFile({vocNewSound(8000, 16, 1, 0x200, {1, 2})})).rc,
+              SMPCONV_ERR_UNKNOWN_TYPE);
+    EXPECT_EQ(readHeader(QSREADVOCINFO, vocFile({vocNewSound(8000, 16, 3, 4, {1, 2})})).rc, SMPCONV_ERR_UNKNOWN_TYPE);
+}
+
+// A sound longer than one block's 24-bit length goes on in continuation blocks and reads back whole.
+TEST(VocWriter, LongSoundsContinueInFurtherBlocks) {
+    constexpr uint32_t kBlock = 0xFFFFFF, kLength = kBlock + 1000;
+    Bytes data(kLength);
+    for (uint32_t i = 0; i < kLength; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 16));
+    SAMPLEFILEINFO src = record(SMP_TYPE_RAW, 44100, 1, 8, SMP_FMT_8BIT_UNSIGNED, 0);
+    Converted voc = convert(data, src, record(SMP_TYPE_VOC, 0, 0, 0, SMP_FMT_DEFAULT, 0));
+    ASSERT_EQ(voc.rc, 0);
+    const std::size_t first = 26 + 8 + 6; // header, extended block, sound block header
+    ASSERT_EQ(voc.out.size(), first + kLength + 4 + 1);
+    EXPECT_EQ(Bytes(voc.out.begin() + 34, voc.out.begin() + 38), (Bytes{1, 0xFF, 0xFF, 0xFF}));
+    const std::size_t next = first + kBlock - 2;
+    EXPECT_EQ(Bytes(voc.out.begin() + next, voc.out.begin() + next + 4), (Bytes{2, 0xEA, 0x03, 0x00})) << "1002 bytes";
+    EXPECT_EQ(voc.out.back(), 0);
+
+    Converted back = convert(voc.out, record(SMP_TYPE_VOC, 0, 0, 0, 0, 0), record(SMP_TYPE_RAW, 0, 0, 8, 0, 0));
+    ASSERT_EQ(back.rc, 0);
+    EXPECT_NEAR(back.dst.dwSampleRate, 44100, 10) << "as near as the time constant comes";
+    EXPECT_TRUE(back.out == data);
+}
+
 TEST(VocWriter, ExtendedBlockOnlyForStereoOrHighRates) {
     auto [rc44, at44] = writeHeader(QSWRITEVOCINFO, record(SMP_TYPE_VOC, 44100, 1, 8, 0, 1000));
     ASSERT_EQ(rc44, 0);

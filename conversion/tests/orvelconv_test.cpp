@@ -52,12 +52,12 @@ TEST(Orvelconv, InfoLinesAndExitCodes) {
                       "frames: 100\n"
                       "duration: 0.005 s\n");
 
-    WaveImage alaw = WaveImage::pcm(1, 8, Bytes(10, 0xD5));
-    alaw.tag = 6;
-    Outcome unsupported = orvelconv(dir, "info " + q(dir.write("alaw.wav", alaw.build())));
+    WaveImage cvsd = WaveImage::pcm(1, 8, Bytes(10, 0xD5));
+    cvsd.tag = 5;
+    Outcome unsupported = orvelconv(dir, "info " + q(dir.write("cvsd.wav", cvsd.build())));
     EXPECT_EQ(unsupported.status, 3);
     EXPECT_NE(unsupported.out.find("result: 1\n"), std::string::npos);
-    EXPECT_NE(unsupported.out.find("format: 10 Alaw\n"), std::string::npos);
+    EXPECT_NE(unsupported.out.find("format: 9 IBM CVSD\n"), std::string::npos);
 
     Outcome unknown = orvelconv(dir, "info " + q(dir.write("text.txt", Bytes(300, 'x'))));
     EXPECT_EQ(unknown.status, 4);
