@@ -56,7 +56,7 @@ TEST_P(WideFiles, OpenWithTheirRateChannelsAndSamples) {
     EXPECT_EQ(info.wDataFormat, c.format);
     std::vector<int16_t> theirs = tools::theirDecode(program, dir, out);
     ASSERT_EQ(ours.size(), theirs.size());
-    ASSERT_EQ(ours.size(), std::size_t{c.rate} / 20 * c.channels);
+    ASSERT_EQ(ours.size(), (std::size_t{c.rate} + 10) / 20 * c.channels) << "0.05 s";
     int worst = 0;
     for (std::size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - theirs[i]));
     EXPECT_LE(worst, c.tolerance);
@@ -65,16 +65,18 @@ TEST_P(WideFiles, OpenWithTheirRateChannelsAndSamples) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, WideFiles,
     ::testing::Values(
-        WideFile{"SoxAiff24", "sox", "-b 24", "aiff", SMP_TYPE_AIFF, 2, SMP_FMT_24BIT_SIGNED_BE, 1},
-        WideFile{"SoxAiff32", "sox", "-b 32", "aiff", SMP_TYPE_AIFF, 1, SMP_FMT_32BIT_SIGNED_BE, 1},
+        WideFile{"SoxAiff24", "sox", "-e signed -b 24", "aiff", SMP_TYPE_AIFF, 2, SMP_FMT_24BIT_SIGNED_BE, 1},
+        WideFile{"SoxAiff32", "sox", "-e signed -b 32", "aiff", SMP_TYPE_AIFF, 1, SMP_FMT_32BIT_SIGNED_BE, 1},
         WideFile{"SoxAifcFloat", "sox", "-e floating-point -b 32", "aifc", SMP_TYPE_AIFF, 2, SMP_FMT_FLOAT32_BE, 1},
         WideFile{"SoxAifcDouble", "sox", "-e floating-point -b 64", "aifc", SMP_TYPE_AIFF, 1, SMP_FMT_FLOAT64_BE, 1},
-        WideFile{"SoxSun24", "sox", "-b 24", "au", SMP_TYPE_NEXT, 2, SMP_FMT_24BIT_SIGNED_BE, 1},
-        WideFile{"SoxSun32", "sox", "-b 32", "au", SMP_TYPE_NEXT, 1, SMP_FMT_32BIT_SIGNED_BE, 1},
+        WideFile{"SoxSun24", "sox", "-e signed -b 24", "au", SMP_TYPE_NEXT, 2, SMP_FMT_24BIT_SIGNED_BE, 1},
+        WideFile{"SoxSun32", "sox", "-e signed -b 32", "au", SMP_TYPE_NEXT, 1, SMP_FMT_32BIT_SIGNED_BE, 1},
         WideFile{"SoxSunFloat", "sox", "-e floating-point -b 32", "au", SMP_TYPE_NEXT, 2, SMP_FMT_FLOAT32_BE, 1},
         WideFile{"SoxSunDouble", "sox", "-e floating-point -b 64", "au", SMP_TYPE_NEXT, 1, SMP_FMT_FLOAT64_BE, 1},
         WideFile{"SoxSunAlaw", "sox", "-e a-law", "au", SMP_TYPE_NEXT, 2, SMP_FMT_ALAW, 0, 8000},
-        WideFile{"SoxVoc16Stereo", "sox", "-b 16 -e signed", "voc", SMP_TYPE_VOC, 2, SMP_FMT_16BIT_SIGNED, 0},
+        // Not compared: sox's VOC writer states a newer sound block 8 bytes shorter than it
+        // writes (its own reader then loses the last frames and reads on into the samples), and
+        // libsndfile counts the terminator into an A-law block, leaving the file without one.
         WideFile{"Sox8svxStereo", "sox", "-b 8", "8svx", SMP_TYPE_SVX, 2, SMP_FMT_8BIT_SIGNED, 0, 22050},
         WideFile{"FfmpegAiff24", "ffmpeg", "-c:a pcm_s24be", "aiff", SMP_TYPE_AIFF, 2, SMP_FMT_24BIT_SIGNED_BE, 1},
         WideFile{"FfmpegAiff32", "ffmpeg", "-c:a pcm_s32be", "aiff", SMP_TYPE_AIFF, 1, SMP_FMT_32BIT_SIGNED_BE, 1},
@@ -96,8 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         WideFile{"SndfileSunFloat", "sndfile-convert", "-float32", "au", SMP_TYPE_NEXT, 2, SMP_FMT_FLOAT32_BE, 1},
         WideFile{"SndfileSunDouble", "sndfile-convert", "-float64", "au", SMP_TYPE_NEXT, 1, SMP_FMT_FLOAT64_BE, 1},
         WideFile{"SndfileSunAlaw", "sndfile-convert", "-alaw", "au", SMP_TYPE_NEXT, 2, SMP_FMT_ALAW, 0, 8000},
-        WideFile{"SndfileVoc16", "sndfile-convert", "-pcm16", "voc", SMP_TYPE_VOC, 2, SMP_FMT_16BIT_SIGNED, 0},
-        WideFile{"SndfileVocAlaw", "sndfile-convert", "-alaw", "voc", SMP_TYPE_VOC, 1, SMP_FMT_ALAW, 0, 8000}),
+        WideFile{"SndfileVoc16", "sndfile-convert", "-pcm16", "voc", SMP_TYPE_VOC, 2, SMP_FMT_16BIT_SIGNED, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Ten minutes at 44.1 kHz is more than one sound block holds: saved as VOC, it reads back whole
