@@ -52,6 +52,11 @@ compare "working raw -> wave" --from 0 --raw-bits 16 --raw-channels 2 --raw-sign
 compare "wave -> 8-bit mono wave" --bits 8 --channels 1 "$src" "$work/o3.wav" -- "$src" -b 8 -c 1 "$work/s3.wav"
 compare "wave -> ms adpcm wave" --format 8 "$src" "$work/o4.wav" -- "$src" -e ms-adpcm "$work/s4.wav"
 compare "ms adpcm wave -> raw" --to 0 "$work/s4.wav" "$work/o5.raw" -- "$work/s4.wav" -t raw -e signed -b 16 "$work/s5.raw"
+# Today's WAVE encodings, written by sox, to the working form.
+sox -D "$src" -e ima-adpcm "$work/ima.wav"
+compare "ima adpcm wave -> raw" --to 0 "$work/ima.wav" "$work/o12.raw" -- "$work/ima.wav" -t raw -e signed -b 16 "$work/s12.raw"
+sox -D "$src" -b 24 "$work/pcm24.wav"
+compare "24-bit wave -> raw" --to 0 "$work/pcm24.wav" "$work/o13.raw" -- "$work/pcm24.wav" -t raw -e signed -b 16 "$work/s13.raw"
 compare "wave -> aiff" --to 15 "$src" "$work/o6.aiff" -- "$src" "$work/s6.aiff"
 compare "aiff -> working raw" --to 0 "$work/s6.aiff" "$work/o7.raw" -- "$work/s6.aiff" -t raw -e signed -b 16 "$work/s7.raw"
 # The VOC and 8SVX runs are 8-bit mono, as the 8SVX writer takes only that.

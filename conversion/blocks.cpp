@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "codecs/codecs.h"
-#include "codecs/wide_pcm.h"
 #include "smpconv_internal.h"
 
 namespace smpconv {
@@ -69,16 +68,21 @@ int32_t keepByte(uint8_t *b, int32_t count, int offset, uint8_t x) {
 
 // The expanding 4-bit decoders: the block moves to the buffer's upper part and decodes into its
 // start. Returns the decoded byte count.
-int32_t decodeAdpcm(uint16_t format, uint8_t *b, int32_t count) {
+int32_t decodeAdpcm(const SAMPLEFILEINFO &source, uint8_t *b, int32_t count) {
     count = fitting(count, 4);
     uint8_t *in = b + 3 * count;
     std::memmove(in, b, static_cast<std::size_t>(count));
     auto *out = reinterpret_cast<int16_t *>(b);
-    switch (format) {
+    switch (source.wDataFormat) {
     case SMP_FMT_MS_ADPCM:
         return static_cast<int32_t>(msAdpcmDecode(msAdpcmDecodeFormat(), in, static_cast<std::size_t>(count), out) * 2);
+    case SMP_FMT_DVI_ADPCM:
+        return static_cast<int32_t>(imaAdpcmDecode(imaAdpcmDecodeFormat(), in, static_cast<std::size_t>(count), out) * 2);
     case SMP_FMT_YAMAHA_ADPCM:
-        yamahaDecode(yamahaState(), in, static_cast<std::size_t>(count), out);
+        if (source.wFileType == SMP_TYPE_WAVE && yamahaWaveLayout().lowNibbleFirst)
+            yamahaWaveDecode(yamahaWaveLayout().state, in, static_cast<std::size_t>(count), out);
+        else
+            yamahaDecode(yamahaState(), in, static_cast<std::size_t>(count), out);
         return count * 4;
     default:
         dialogicDecode(dialogicState(), in, static_cast<std::size_t>(count), out);
@@ -86,15 +90,17 @@ int32_t decodeAdpcm(uint16_t format, uint8_t *b, int32_t count) {
     }
 }
 
-// Wide samples to words at the start of the block; returns the word bytes.
-int32_t narrow(uint16_t format, uint8_t *b, int32_t count) {
+// The wider formats narrow in place; returns the decoded byte count.
+int32_t decodeWide(uint16_t format, uint8_t *b, int32_t count) {
     const unsigned width = widePcmBytes(format);
     const int32_t samples = fitting(count, 1) / static_cast<int32_t>(width);
     widePcmTo16(format, b, static_cast<std::size_t>(samples), reinterpret_cast<int16_t *>(b));
     return samples * 2;
 }
 
-bool isWide(uint16_t format) { return widePcmBytes(format) != 0; }
+int32_t decodeAlaw(uint8_t *b, int32_t count) {
+    return widen(b, fitting(count, 2), [](uint8_t v) { return int32_t{alawDecode(v)}; });
+}
 
 } // namespace
 
@@ -129,13 +135,18 @@ int32_t BLOCKTO8BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer) {
     case SMP_FMT_16BIT_UNSIGNED_BE: return keepByte(b, count, 0, 0);
     case SMP_FMT_MS_ADPCM:
     case SMP_FMT_YAMAHA_ADPCM:
-    case SMP_FMT_DIALOGIC_ADPCM: return keepByte(b, decodeAdpcm(source->wDataFormat, b, count), 1, 0x80);
-    case SMP_FMT_ALAW:
-        for (int32_t i = 0; i < count; ++i) b[i] = static_cast<uint8_t>((alawDecode(b[i]) >> 8) ^ 0x80);
-        return count;
-    default:
-        if (isWide(source->wDataFormat)) return keepByte(b, narrow(source->wDataFormat, b, count), 1, 0x80);
-        return count; // 8-bit unsigned, VOC data already unpacked, and the formats never decoded
+    case SMP_FMT_DIALOGIC_ADPCM:
+    case SMP_FMT_DVI_ADPCM: return keepByte(b, decodeAdpcm(*source, b, count), 1, 0x80);
+    case SMP_FMT_ALAW: return keepByte(b, decodeAlaw(b, count), 1, 0x80);
+    case SMP_FMT_24BIT_SIGNED:
+    case SMP_FMT_32BIT_SIGNED:
+    case SMP_FMT_FLOAT32:
+    case SMP_FMT_FLOAT64:
+    case SMP_FMT_24BIT_SIGNED_BE:
+    case SMP_FMT_32BIT_SIGNED_BE:
+    case SMP_FMT_FLOAT32_BE:
+    case SMP_FMT_FLOAT64_BE: return keepByte(b, decodeWide(source->wDataFormat, b, count), 1, 0x80);
+    default: return count; // 8-bit unsigned, VOC data already unpacked, and the formats never decoded
     }
 }
 
@@ -158,7 +169,6 @@ int32_t BLOCKTO16BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer, uint16
             return signOnly ? s : s * 256;
         });
     case SMP_FMT_ULAW: return widen(b, fitting(count, 2), [](uint8_t v) { return int32_t{mulawDecode(v)}; });
-    case SMP_FMT_ALAW: return widen(b, fitting(count, 2), [](uint8_t v) { return int32_t{alawDecode(v)}; });
     case SMP_FMT_16BIT_SIGNED: return fitting(count, 1);
     case SMP_FMT_16BIT_UNSIGNED:
         count = fitting(count, 1);
@@ -175,8 +185,18 @@ int32_t BLOCKTO16BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer, uint16
         return count;
     case SMP_FMT_MS_ADPCM:
     case SMP_FMT_YAMAHA_ADPCM:
-    case SMP_FMT_DIALOGIC_ADPCM: return decodeAdpcm(source->wDataFormat, b, count);
-    default: return isWide(source->wDataFormat) ? narrow(source->wDataFormat, b, count) : 0;
+    case SMP_FMT_DIALOGIC_ADPCM:
+    case SMP_FMT_DVI_ADPCM: return decodeAdpcm(*source, b, count);
+    case SMP_FMT_ALAW: return decodeAlaw(b, count);
+    case SMP_FMT_24BIT_SIGNED:
+    case SMP_FMT_32BIT_SIGNED:
+    case SMP_FMT_FLOAT32:
+    case SMP_FMT_FLOAT64:
+    case SMP_FMT_24BIT_SIGNED_BE:
+    case SMP_FMT_32BIT_SIGNED_BE:
+    case SMP_FMT_FLOAT32_BE:
+    case SMP_FMT_FLOAT64_BE: return decodeWide(source->wDataFormat, b, count);
+    default: return 0;
     }
 }
 

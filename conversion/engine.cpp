@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "codecs/codecs.h"
-#include "codecs/wide_pcm.h"
 #include "file_io.h"
 #include "formats/format_io.h"
 #include "smpconv_internal.h"
@@ -35,7 +34,14 @@ bool allocate(Buffers &b) {
 }
 
 bool isAdpcm(uint16_t f) {
-    return f == SMP_FMT_MS_ADPCM || f == SMP_FMT_YAMAHA_ADPCM || f == SMP_FMT_DIALOGIC_ADPCM;
+    return f == SMP_FMT_MS_ADPCM || f == SMP_FMT_YAMAHA_ADPCM || f == SMP_FMT_DIALOGIC_ADPCM || f == SMP_FMT_DVI_ADPCM;
+}
+
+// Block-coded sources: a block must never straddle two reads. 0 for the others.
+uint32_t sourceBlockAlign(uint16_t f) {
+    if (f == SMP_FMT_MS_ADPCM) return msAdpcmDecodeFormat().blockAlign;
+    if (f == SMP_FMT_DVI_ADPCM) return imaAdpcmDecodeFormat().blockAlign;
+    return 0;
 }
 
 uint32_t frameSize(const SAMPLEFILEINFO &r) { return r.wBitsPerSample / 8u * r.wChannels; }
@@ -61,6 +67,7 @@ bool decodable(uint16_t format, uint16_t bits) {
     case SMP_FMT_VOC_2BIT: return bits == 8;
     case SMP_FMT_ULAW:
     case SMP_FMT_ALAW: return true;
+    case SMP_FMT_DVI_ADPCM: return bits == 16;
     case SMP_FMT_16BIT_SIGNED:
     case SMP_FMT_16BIT_UNSIGNED:
     case SMP_FMT_MS_ADPCM:
@@ -74,8 +81,16 @@ bool decodable(uint16_t format, uint16_t bits) {
 
 bool encodable(uint16_t format, uint16_t bits) {
     if (bits == 8) return format == SMP_FMT_8BIT_UNSIGNED || format == SMP_FMT_8BIT_SIGNED;
-    return bits == 16 && format != SMP_FMT_ULAW && format != SMP_FMT_ALAW && widePcmBytes(format) == 0 &&
-           decodable(format, 16);
+    switch (format) {
+    case SMP_FMT_16BIT_SIGNED:
+    case SMP_FMT_16BIT_UNSIGNED:
+    case SMP_FMT_16BIT_SIGNED_BE:
+    case SMP_FMT_16BIT_UNSIGNED_BE:
+    case SMP_FMT_MS_ADPCM:
+    case SMP_FMT_YAMAHA_ADPCM:
+    case SMP_FMT_DIALOGIC_ADPCM: return bits == 16;
+    default: return false;
+    }
 }
 
 bool validShape(const SAMPLEFILEINFO &r) {
@@ -84,15 +99,26 @@ bool validShape(const SAMPLEFILEINFO &r) {
 
 // Bytes of source data that make whole frames, so that no converter sees half a sample.
 uint32_t sourceUnit(const SAMPLEFILEINFO &src) {
-    if (const unsigned width = widePcmBytes(src.wDataFormat)) return width * src.wChannels;
     switch (src.wDataFormat) {
     case SMP_FMT_ULAW:
     case SMP_FMT_ALAW: return src.wChannels;
+    case SMP_FMT_DVI_ADPCM:
     case SMP_FMT_MS_ADPCM:
     case SMP_FMT_YAMAHA_ADPCM:
     case SMP_FMT_DIALOGIC_ADPCM: return 1;
-    default: return std::max<uint32_t>(frameSize(src), 1);
+    default:
+        if (const unsigned width = widePcmBytes(src.wDataFormat)) return width * std::max<uint32_t>(src.wChannels, 1);
+        return std::max<uint32_t>(frameSize(src), 1);
     }
+}
+
+// Stored bytes of a length in decoded units, for the formats whose two differ by a fixed ratio
+// (16-bit words from companded bytes or wider samples); other formats are left as they are.
+uint32_t storedBytes(const SAMPLEFILEINFO &src, uint32_t decoded) {
+    if (src.wBitsPerSample != 16) return decoded;
+    if (src.wDataFormat == SMP_FMT_ALAW) return decoded / 2;
+    if (const unsigned width = widePcmBytes(src.wDataFormat)) return clampLength(uint64_t{decoded} / 2 * width);
+    return decoded;
 }
 
 int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t flags) {
@@ -197,9 +223,9 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
         const uint32_t unit = 2u * msAdpcmEncodeFormat().samplesPerBlock;
         if (unit && unit <= blockSize) blockSize -= blockSize % unit;
     }
-    if (srcFormat == SMP_FMT_MS_ADPCM) {
+    if (srcFormat == SMP_FMT_MS_ADPCM || srcFormat == SMP_FMT_DVI_ADPCM) {
         // A block that straddled two reads would decode as two broken blocks.
-        const uint32_t align = msAdpcmDecodeFormat().blockAlign;
+        const uint32_t align = sourceBlockAlign(srcFormat);
         if (align == 0 || align > blockSize) return SMPCONV_ERR_UNKNOWN_TYPE;
         blockSize -= blockSize % align;
     }
@@ -226,9 +252,7 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
         return true;
     };
 
-    uint32_t total = lengthGiven ? dst->dwDataLength : src->dwStoredLength;
-    // A given length counts 16-bit words; wide samples take more bytes each in the file.
-    if (lengthGiven && widePcmBytes(srcFormat)) total = clampLength(uint64_t{total} / 2 * widePcmBytes(srcFormat));
+    uint32_t total = lengthGiven ? storedBytes(*src, dst->dwDataLength) : src->dwStoredLength;
     uint32_t request = std::min(total, blockSize);
     SMPCONVPROGRESSPROC progress = src->lpfnProgress;
     if (progress && !progress(0, static_cast<int32_t>(request ? total / request : 1))) return SMPCONV_ERR_CANCEL;

@@ -10,6 +10,7 @@
 // apart from its input.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +19,19 @@ namespace smpconv {
 // ---- mu-law (ITU-T G.711, 16-bit expansion: 0x00 -> -32124, 0x80 -> 32124, 0x7F/0xFF -> 0)
 extern const int16_t kMulawTable[256];
 inline int16_t mulawDecode(uint8_t code) { return kMulawTable[code]; }
+
+// ---- A-law (ITU-T G.711, 16-bit expansion: 0xD5 -> 8, 0x55 -> -8, 0xAA -> 32256)
+extern const std::array<int16_t, 256> kAlawTable;
+inline int16_t alawDecode(uint8_t code) { return kAlawTable[code]; }
+
+// ---- Wider PCM and floating point, to 16-bit words: integers rounded to nearest (halves up),
+// floats scaled by 32768, rounded to nearest and clipped at full scale; NaN gives 0.
+// Bytes per stored sample of a wide format (SMP_FMT_24BIT_SIGNED ... SMP_FMT_FLOAT64_BE), 0 for
+// any other format.
+unsigned widePcmBytes(uint16_t format);
+// samples stored samples -> samples words. Output word i is stored after input sample i is read,
+// so out may equal in.
+void widePcmTo16(uint16_t format, const uint8_t *in, std::size_t samples, int16_t *out);
 
 // ---- Dialogic (OKI) ADPCM: 12-bit predictor, 49-step table
 struct DialogicState {
@@ -47,6 +61,23 @@ uint8_t yamahaEncodeSample(YamahaState &s, int16_t sample);
 void yamahaDecode(YamahaState &s, const uint8_t *in, std::size_t bytes, int16_t *out);
 std::size_t yamahaEncode(YamahaState &s, const int16_t *in, std::size_t samples, uint8_t *out);
 
+// Yamaha ADPCM as WAVE files of today store it: the first sample of a byte in its low nibble,
+// each channel its own state (stereo: low nibble left, high nibble right), predictor 0 and step
+// 127 at the start, and the difference (2 x magnitude + 1) x step / 8 of the chip's description.
+struct YamahaWaveState {
+    uint16_t channels = 1;
+    YamahaState ch[2] = {{0, 127}, {0, 127}};
+};
+int16_t yamahaWaveDecodeNibble(YamahaState &s, uint8_t code);
+void yamahaWaveDecode(YamahaWaveState &s, const uint8_t *in, std::size_t bytes, int16_t *out);
+// The WAVE reader's choice for the conversion that follows (per thread): whether its Yamaha
+// data is in that layout, and the state to decode it with.
+struct YamahaWaveLayout {
+    bool lowNibbleFirst = false;
+    YamahaWaveState state;
+};
+YamahaWaveLayout &yamahaWaveLayout();
+
 // ---- Microsoft ADPCM
 // Channels the block codec handles (headers and state are kept on the stack); more produce nothing.
 constexpr std::size_t kMsAdpcmMaxChannels = 8;
@@ -68,8 +99,8 @@ MsAdpcmFormat &msAdpcmDecodeFormat();
 MsAdpcmFormat &msAdpcmEncodeFormat();
 // Decodes whole and trailing partial blocks from in; returns the number of 16-bit samples
 // written to out (interleaved), at most 2 x bytes. A block whose predictor index is not below
-// numCoef ends decoding; so do fewer bytes left than one block header. A block cut short gives
-// the whole frames its codes carry.
+// numCoef decodes with the first pair, as other decoders do; fewer bytes left than one block
+// header end decoding. A block cut short gives the whole frames its codes carry.
 std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t bytes, int16_t *out);
 // Encodes frames (at least 2, at most samplesPerBlock) of interleaved samples into one block;
 // returns its size in bytes: 7 x channels + (frames - 2) x channels / 2. An odd number of codes
@@ -85,6 +116,24 @@ std::size_t msAdpcmEncode(const MsAdpcmFormat &f, const int16_t *in, std::size_t
 uint64_t msAdpcmFramesInData(const MsAdpcmFormat &f, uint32_t dataSize);
 // The bytes msAdpcmEncode writes for frames, for the data size a header announces.
 std::size_t msAdpcmEncodedBytes(const MsAdpcmFormat &f, std::size_t frames);
+
+// ---- IMA (DVI) ADPCM in the WAVE block layout: per block and channel a 4-byte header (sample,
+// step index, reserved), then groups of 4 bytes per channel in turn, 8 codes each, low nibble
+// first. The header sample is the block's first frame.
+struct ImaAdpcmFormat {
+    uint16_t channels = 1;
+    uint16_t blockAlign = 256;
+    uint16_t samplesPerBlock = 505; // frames a whole block gives, header sample included
+};
+// Frames a block of this align can carry.
+uint32_t imaAdpcmBlockCapacity(uint16_t channels, uint16_t blockAlign);
+// The format left by the WAVE reader for decoding, per thread.
+ImaAdpcmFormat &imaAdpcmDecodeFormat();
+// Decodes whole and trailing partial blocks (their whole groups); returns the samples written,
+// interleaved, at most 2 x bytes. A step index out of range is taken at the nearest end.
+std::size_t imaAdpcmDecode(const ImaAdpcmFormat &f, const uint8_t *in, std::size_t bytes, int16_t *out);
+// Frames data of this size decodes to.
+uint64_t imaAdpcmFramesInData(const ImaAdpcmFormat &f, uint32_t dataSize);
 
 // ---- Creative Labs VOC ADPCM unpacking (packs 1, 2, 3) to 8-bit unsigned
 struct VocUnpackState {

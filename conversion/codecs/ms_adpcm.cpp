@@ -13,6 +13,8 @@ namespace {
 
 constexpr int32_t kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                      768, 614, 512, 409, 307, 230, 230, 230};
+// A code's signed value.
+constexpr int32_t kSigned[16] = {0, 1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5, -4, -3, -2, -1};
 // A damaged stream of extreme codes would otherwise grow the delta past 32 bits.
 constexpr int32_t kMaxDelta = INT32_MAX / 768;
 // Pairs a format can hold; a count above it in a file is not trusted further.
@@ -135,6 +137,8 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
         return 0;
     const std::size_t codeFrames = f.samplesPerBlock > 2 ? f.samplesPerBlock - 2 : 0;
     const unsigned numCoef = usableCoefs(f);
+    if (numCoef == 0)
+        return 0;
     std::size_t written = 0;
     for (std::size_t pos = 0; bytes - pos >= header; pos += f.blockAlign) {
         const uint8_t *block = in + pos;
@@ -142,9 +146,8 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
         // The whole header is read before anything is stored: out may lie below in.
         Channel ch[kMsAdpcmMaxChannels];
         for (std::size_t c = 0; c < h; ++c) {
-            const unsigned index = block[c];
-            if (index >= numCoef)
-                return written;
+            // A damaged index takes the first pair rather than losing the rest of the file.
+            const unsigned index = block[c] < numCoef ? block[c] : 0;
             ch[c].coef1 = f.coef[index][0];
             ch[c].coef2 = f.coef[index][1];
             ch[c].delta = static_cast<int16_t>(orvel::getLE16(block + h + 2 * c));
@@ -157,9 +160,27 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
             out[written + h + c] = static_cast<int16_t>(ch[c].sample1);
         written += 2 * h;
 
-        // Whole frames only, as far as the block's codes go.
+        // Whole frames only, as far as the block's codes go. Mono and stereo, the common cases,
+        // take a byte at a time; each byte is read before its two samples are stored.
         const uint8_t *codes = block + header;
         const std::size_t count = std::min(codeFrames, (blockBytes - header) * 2 / h) * h;
+        if (h <= 2) {
+            Channel first = ch[0], second = ch[h - 1];
+            int16_t *o = out + written;
+            std::size_t i = 0;
+            for (; i + 2 <= count; i += 2) {
+                const unsigned b = codes[i >> 1];
+                o[i] = static_cast<int16_t>(advance(first, predict(first), kSigned[b >> 4]));
+                Channel &next = h == 1 ? first : second;
+                o[i + 1] = static_cast<int16_t>(advance(next, predict(next), kSigned[b & 15]));
+            }
+            if (i < count)
+                o[i] = static_cast<int16_t>(advance(first, predict(first), kSigned[codes[i >> 1] >> 4]));
+            written += count;
+            if (blockBytes < f.blockAlign)
+                break;
+            continue;
+        }
         unsigned byte = 0;
         std::size_t c = 0;
         for (std::size_t i = 0; i < count; ++i) {

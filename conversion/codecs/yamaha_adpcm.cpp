@@ -54,3 +54,31 @@ std::size_t yamahaEncode(YamahaState &s, const int16_t *in, std::size_t samples,
 }
 
 } // namespace smpconv
+
+namespace smpconv {
+namespace {
+thread_local YamahaWaveLayout gWaveLayout;
+} // namespace
+
+YamahaWaveLayout &yamahaWaveLayout() { return gWaveLayout; }
+
+int16_t yamahaWaveDecodeNibble(YamahaState &s, uint8_t code) {
+    const int32_t magnitude = 2 * (code & 7) + 1;
+    const int32_t p = s.predictor + s.step * ((code & 8) ? -magnitude : magnitude) / 8;
+    s.predictor = p < -32768 ? -32768 : (p > 32767 ? 32767 : p);
+    const int32_t next = (s.step * kStepFactor[code & 7]) >> 8;
+    s.step = next < 127 ? 127 : (next > 24576 ? 24576 : next);
+    return static_cast<int16_t>(s.predictor);
+}
+
+void yamahaWaveDecode(YamahaWaveState &s, const uint8_t *in, std::size_t bytes, int16_t *out) {
+    YamahaState &first = s.ch[0];
+    YamahaState &second = s.ch[s.channels == 2 ? 1 : 0];
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const uint8_t b = in[i];
+        out[2 * i] = yamahaWaveDecodeNibble(first, b & 15);
+        out[2 * i + 1] = yamahaWaveDecodeNibble(second, b >> 4);
+    }
+}
+
+} // namespace smpconv

@@ -1,7 +1,7 @@
 // NeXT/Sun audio files (".snd"/".au", big-endian): read only; mu-law, A-law, linear 8 to 32 bits
 // and floats. The size a header states is replaced by what the file really holds, as streamed
 // files often carry no true size.
-#include "codecs/wide_pcm.h"
+#include "codecs/codecs.h"
 #include "format_io.h"
 #include "smpconv_internal.h"
 
@@ -58,6 +58,7 @@ extern "C" int16_t QSREADNEXTINFO(int fd, SAMPLEFILEINFO *info) {
         info->wDataFormat = kFormats[encoding - kNextLinear24];
         info->wBitsPerSample = 16;
         const unsigned width = widePcmBytes(info->wDataFormat);
+        info->wStoredBits = static_cast<uint16_t>(8 * width);
         info->dwDataLength = clampLength(uint64_t{size} / width * 2, 2 * std::max(channels, 1u));
         break;
     }

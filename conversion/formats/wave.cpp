@@ -1,7 +1,10 @@
-// RIFF WAVE header reader and writer: PCM, Microsoft ADPCM and Yamaha ADPCM are read; PCM and
-// Microsoft ADPCM are written. The reader also leaves the Microsoft ADPCM format for the decoder,
-// the writer the one for the encoder.
+// RIFF WAVE header reader and writer. Read: PCM of 8 to 32 bits, IEEE float of 32 and 64 bits,
+// both also as WAVE_FORMAT_EXTENSIBLE, mu-law, A-law, IMA and Microsoft ADPCM and Yamaha ADPCM;
+// written: 8 and 16-bit PCM and Microsoft ADPCM. The reader also leaves the block formats (and
+// the Yamaha layout) for the decoders, the writer the Microsoft ADPCM one for the encoder.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +20,11 @@ namespace {
 constexpr uint16_t kTagPcm = 1;
 constexpr uint16_t kTagMsAdpcm = 2;
 constexpr uint16_t kTagYamahaAdpcm = 0x20;
+constexpr uint16_t kTagFloat = 3;
+constexpr uint16_t kTagAlaw = 6;
+constexpr uint16_t kTagMulaw = 7;
+constexpr uint16_t kTagImaAdpcm = 0x11;
+constexpr uint16_t kTagExtensible = 0xFFFE;
 
 // Largest Microsoft ADPCM block we read: one block, decoded, must fit a quarter of the conversion
 // buffer even when the engine also doubles it from mono to stereo.
@@ -28,9 +36,13 @@ struct RefusedTag {
     uint16_t format;
 };
 constexpr RefusedTag kRefusedTags[] = {
-    {5, SMP_FMT_IBM_CVSD},    {6, SMP_FMT_ALAW},     {7, SMP_FMT_ULAW},    {0x10, SMP_FMT_OKI_ADPCM},
-    {0x11, SMP_FMT_DVI_ADPCM}, {0x15, SMP_FMT_DIGISTD}, {0x16, SMP_FMT_DIGIFIX}, {0, SMP_FMT_UNKNOWN_WAVE},
+    {5, SMP_FMT_IBM_CVSD},    {0x10, SMP_FMT_OKI_ADPCM}, {0x15, SMP_FMT_DIGISTD},
+    {0x16, SMP_FMT_DIGIFIX},  {0, SMP_FMT_UNKNOWN_WAVE},
 };
+
+// The tail of the sub-format GUID that WAVE_FORMAT_EXTENSIBLE shares with the plain tags: the
+// sub-format's first two bytes are then the plain tag.
+constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 struct ChunkHeader {
     char id[4];
@@ -85,6 +97,93 @@ int16_t readMsAdpcmFormat(const std::vector<uint8_t> &body, uint16_t channels, u
     return SMPCONV_OK;
 }
 
+// PCM and float by their container width; SMP_FMT_COUNT for a width not decoded.
+uint16_t linearFormat(uint16_t tag, uint16_t bits) {
+    if (tag == kTagFloat) return bits == 32 ? SMP_FMT_FLOAT32 : bits == 64 ? SMP_FMT_FLOAT64 : SMP_FMT_COUNT;
+    if (bits == 0 || bits > 32) return SMP_FMT_COUNT;
+    if (bits <= 8) return SMP_FMT_8BIT_UNSIGNED;
+    if (bits <= 16) return SMP_FMT_16BIT_SIGNED;
+    return bits <= 24 ? SMP_FMT_24BIT_SIGNED : SMP_FMT_32BIT_SIGNED;
+}
+
+// Reads the IMA ADPCM part of "fmt " (18 bytes or more of it in body) into the decoder's format.
+int16_t readImaAdpcmFormat(const std::vector<uint8_t> &body, uint16_t channels) {
+    ImaAdpcmFormat f;
+    f.channels = channels;
+    f.blockAlign = orvel::getLE16(&body[12]);
+    const uint16_t bits = orvel::getLE16(&body[14]);
+    // Whole 4-byte groups per channel after the headers, and a block that fits one engine read.
+    if (bits != 4 || f.blockAlign > kMaxMsAdpcmBlockAlign || f.blockAlign <= 4u * channels ||
+        f.blockAlign % (4u * channels) != 0)
+        return SMPCONV_ERR_UNKNOWN_TYPE;
+    const uint32_t capacity = imaAdpcmBlockCapacity(channels, f.blockAlign);
+    const uint16_t stated = body.size() >= 20 ? orvel::getLE16(&body[18]) : 0;
+    // Writers agree on the capacity; a smaller stated count is honoured, a missing or larger one
+    // is not trusted.
+    f.samplesPerBlock = static_cast<uint16_t>(stated >= 1 && stated < capacity ? stated : capacity);
+    imaAdpcmDecodeFormat() = f;
+    return SMPCONV_OK;
+}
+
+// How far a decoded stretch wanders from zero: the RMS of its means over runs of 128 frames
+// against its own RMS, per channel, averaged. Sound decoded in the wrong layout drifts, since its
+// codes no longer cancel out.
+double drift(const int16_t *samples, std::size_t count, std::size_t channels) {
+    constexpr std::size_t kRun = 128;
+    const std::size_t frames = count / channels;
+    if (frames < kRun) return 0;
+    double total = 0;
+    for (std::size_t c = 0; c < channels; ++c) {
+        double squares = 0, meanSquares = 0;
+        std::size_t runs = 0;
+        for (std::size_t start = 0; start + kRun <= frames; start += kRun, ++runs) {
+            double sum = 0;
+            for (std::size_t i = start; i < start + kRun; ++i) {
+                const double v = samples[i * channels + c];
+                sum += v;
+                squares += v * v;
+            }
+            meanSquares += (sum / kRun) * (sum / kRun);
+        }
+        total += std::sqrt(meanSquares / double(runs)) / (std::sqrt(squares / double(runs * kRun)) + 1);
+    }
+    return total / double(channels);
+}
+
+// Yamaha ADPCM in a WAVE file comes in two layouts: the one Ad Lib files use (first sample in the
+// high nibble, one state from the reset step) and the one programs write today (first sample in
+// the low nibble, a state per channel from step 127). The evidence, in this order:
+//  1. the data: the first 4096 bytes are decoded both ways; when one decode drifts (see drift())
+//     more than 0.2 and three times as far as the other, the other layout is taken;
+//  2. otherwise the header: "fmt " stating 4 bits per sample, as the registered format has it and
+//     today's programs write, means today's layout; any other value the Ad Lib layout.
+// Leaves the handle where it was.
+int16_t chooseYamahaLayout(int fd, uint32_t dataSize, uint16_t channels, uint16_t statedBits) {
+    YamahaWaveLayout &layout = yamahaWaveLayout();
+    layout = YamahaWaveLayout{};
+    layout.state.channels = channels;
+    const long long start = orvel::fileTell(fd);
+    if (start < 0) return SMPCONV_ERR_SEEK;
+    uint8_t prefix[4096];
+    const std::size_t n = readUpTo(fd, prefix, std::min<std::size_t>(dataSize, sizeof prefix));
+    if (orvel::fileSeek(fd, start) < 0) return SMPCONV_ERR_SEEK;
+    std::vector<int16_t> adlib(2 * n), today(2 * n);
+    YamahaState s;
+    yamahaDecode(s, prefix, n, adlib.data());
+    YamahaWaveState t;
+    t.channels = channels;
+    yamahaWaveDecode(t, prefix, n, today.data());
+    const double adlibDrift = drift(adlib.data(), adlib.size(), channels);
+    const double todayDrift = drift(today.data(), today.size(), channels);
+    if (adlibDrift > 0.2 && adlibDrift > 3 * todayDrift)
+        layout.lowNibbleFirst = true;
+    else if (todayDrift > 0.2 && todayDrift > 3 * adlibDrift)
+        layout.lowNibbleFirst = false;
+    else
+        layout.lowNibbleFirst = statedBits == 4;
+    return SMPCONV_OK;
+}
+
 } // namespace
 } // namespace smpconv
 
@@ -109,7 +208,7 @@ int16_t QSREADWAVEINFO(int fd, SAMPLEFILEINFO *info, uint16_t, uint16_t flags) {
     if (!readExact(fd, body.data(), headBytes)) return SMPCONV_ERR_FMT_EMPTY;
     if (body.size() < 18) body.resize(18, 0);
 
-    const uint16_t tag = orvel::getLE16(&body[0]);
+    uint16_t tag = orvel::getLE16(&body[0]);
     const uint16_t channels = orvel::getLE16(&body[2]);
     const uint32_t rate = orvel::getLE32(&body[4]);
     const uint16_t bits = orvel::getLE16(&body[14]);
@@ -120,33 +219,68 @@ int16_t QSREADWAVEINFO(int fd, SAMPLEFILEINFO *info, uint16_t, uint16_t flags) {
     info->wFormatTag = tag;
     info->wReserved1 = 0;
 
+    if (tag == kTagExtensible) {
+        // The sub-format names the encoding; only the plain PCM and float ones are decoded.
+        uint8_t ext[22];
+        if (fmt.size < 40 || !readExact(fd, ext, sizeof ext) ||
+            std::memcmp(ext + 8, kGuidTail, sizeof kGuidTail) != 0) {
+            info->wDataFormat = SMP_FMT_UNKNOWN_WAVE;
+            return SMPCONV_ERR_UNKNOWN_TYPE;
+        }
+        tag = orvel::getLE16(ext + 6);
+        if (tag != kTagPcm && tag != kTagFloat) {
+            info->wDataFormat = SMP_FMT_UNKNOWN_WAVE;
+            return SMPCONV_ERR_UNKNOWN_TYPE;
+        }
+    }
+
     for (const RefusedTag &t : kRefusedTags) {
         if (t.tag == tag) {
             info->wDataFormat = t.format;
             return SMPCONV_ERR_UNKNOWN_TYPE;
         }
     }
-    if (tag != kTagPcm && tag != kTagMsAdpcm && tag != kTagYamahaAdpcm) return SMPCONV_ERR_UNKNOWN_TYPE;
     // The engine converts mono and stereo only.
     const bool channelsOk = channels == 1 || channels == 2;
 
     // Whatever part of "fmt " was read, the walk goes on after the whole chunk.
     uint64_t frames = 0;
-    if (tag == kTagPcm) {
-        // Widths up to 8 bits are stored in one byte, 9 to 16 in two; wider ones are not decoded.
-        info->wDataFormat = bits > 8 ? SMP_FMT_16BIT_SIGNED : SMP_FMT_8BIT_UNSIGNED;
-        if (!channelsOk || bits > 16) return SMPCONV_ERR_UNKNOWN_TYPE;
+    bool countFrames = false; // IMA ADPCM: "fact" may cut the frames the data holds
+    if (tag == kTagPcm || tag == kTagFloat) {
+        const uint16_t format = linearFormat(tag, bits);
+        if (format == SMP_FMT_COUNT) return SMPCONV_ERR_UNKNOWN_TYPE;
+        info->wDataFormat = format;
+        if (!channelsOk) return SMPCONV_ERR_UNKNOWN_TYPE;
+        // Widths up to 8 bits are stored in one byte, 9 to 16 in two; wider ones become words.
         info->wBitsPerSample = bits > 8 ? 16 : 8;
+        if (const unsigned width = widePcmBytes(format)) info->wStoredBits = static_cast<uint16_t>(8 * width);
         if (orvel::fileSeek(fd, fmt.end()) < 0) return SMPCONV_ERR_SEEK;
+    } else if (tag == kTagMulaw || tag == kTagAlaw) {
+        info->wDataFormat = tag == kTagMulaw ? SMP_FMT_ULAW : SMP_FMT_ALAW;
+        if (!channelsOk || bits != 8) return SMPCONV_ERR_UNKNOWN_TYPE;
+        info->wBitsPerSample = 16;
+        info->wStoredBits = 8;
+        if (orvel::fileSeek(fd, fmt.end()) < 0) return SMPCONV_ERR_SEEK;
+    } else if (tag == kTagImaAdpcm) {
+        info->wDataFormat = SMP_FMT_DVI_ADPCM;
+        info->wBitsPerSample = 16;
+        info->wStoredBits = 4;
+        if (!channelsOk) return SMPCONV_ERR_UNKNOWN_TYPE;
+        if (fmt.size > 18 && !readExact(fd, body.data() + 18, std::min<std::size_t>(body.size(), 20) - 18))
+            return SMPCONV_ERR_FMT_EMPTY;
+        if (int16_t r = readImaAdpcmFormat(body, channels)) return r;
+        if (orvel::fileSeek(fd, fmt.end()) < 0) return SMPCONV_ERR_SEEK;
+        countFrames = true;
     } else if (tag == kTagYamahaAdpcm) {
         info->wDataFormat = SMP_FMT_YAMAHA_ADPCM;
         info->wBitsPerSample = 16;
         info->wStoredBits = 4;
         if (!channelsOk) return SMPCONV_ERR_UNKNOWN_TYPE;
-        // Conversions of these files start from the reset state, as those of Ad Lib files do.
+        // Conversions of files in the Ad Lib layout start from the reset state, as those of Ad
+        // Lib files do.
         yamahaReset();
         if (orvel::fileSeek(fd, fmt.end()) < 0) return SMPCONV_ERR_SEEK;
-    } else {
+    } else if (tag == kTagMsAdpcm) {
         info->wDataFormat = SMP_FMT_MS_ADPCM;
         info->wBitsPerSample = 16;
         info->wStoredBits = 4;
@@ -170,13 +304,51 @@ int16_t QSREADWAVEINFO(int fd, SAMPLEFILEINFO *info, uint16_t, uint16_t flags) {
             if (orvel::fileSeek(fd, afterFmt) < 0) return SMPCONV_ERR_SEEK;
         }
         info->dwDataLength = clampLength((frames & ~uint64_t{1}) * 2 * channels);
+    } else {
+        return SMPCONV_ERR_UNKNOWN_TYPE;
     }
 
+    // The walk to "data"; a "fact" on the way gives the frame count where one is wanted.
     ChunkHeader data;
-    if (int16_t r = findChunk(fd, "data", data, SMPCONV_ERR_NO_DATA)) return r;
+    bool factSeen = false;
+    for (;;) {
+        if (!readChunkHeader(fd, data)) return SMPCONV_ERR_NO_DATA;
+        if (data.is("data")) break;
+        if (countFrames && data.is("fact") && data.size >= 4) {
+            uint8_t count[4];
+            if (!readExact(fd, count, 4)) return SMPCONV_ERR_FACT_DATA;
+            frames = orvel::getLE32(count);
+            factSeen = true;
+        }
+        if (orvel::fileSeek(fd, data.end()) < 0) return SMPCONV_ERR_SEEK;
+    }
     info->dwStoredLength = data.size;
-    if (tag == kTagPcm) info->dwDataLength = data.size;
-    if (tag == kTagYamahaAdpcm) info->dwDataLength = clampLength(uint64_t{data.size} * 4);
+    switch (info->wDataFormat) {
+    case SMP_FMT_ULAW:
+    case SMP_FMT_ALAW: info->dwDataLength = clampLength(uint64_t{data.size} * 2, 2u * channels); break;
+    case SMP_FMT_YAMAHA_ADPCM:
+        info->dwDataLength = clampLength(uint64_t{data.size} * 4);
+        if (int16_t r = chooseYamahaLayout(fd, data.size, channels, bits)) return r;
+        break;
+    case SMP_FMT_DVI_ADPCM: {
+        // Encoders fill the last block up; "fact" says how much of it is sound. A count short of
+        // the last block is not that (one common writer puts half the frames of stereo there):
+        // all the data is read then.
+        const uint64_t held = imaAdpcmFramesInData(imaAdpcmDecodeFormat(), data.size);
+        const bool trims = factSeen && frames < held && frames + imaAdpcmDecodeFormat().samplesPerBlock > held;
+        info->dwDataLength = clampLength((trims ? frames : held) * 2 * channels, 2u * channels);
+        break;
+    }
+    case SMP_FMT_MS_ADPCM: break;
+    default:
+        if (const unsigned width = widePcmBytes(info->wDataFormat)) {
+            // Whole frames only; the data size need not be a multiple of the frame.
+            const uint32_t frameBytes = width * channels;
+            info->dwDataLength = clampLength(uint64_t{data.size / frameBytes} * 2 * channels, 2u * channels);
+        } else {
+            info->dwDataLength = data.size;
+        }
+    }
     return SMPCONV_OK;
 }
 

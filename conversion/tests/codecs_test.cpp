@@ -271,7 +271,7 @@ TEST(MsAdpcm, DecodesStereoLayoutAndLimits) {
               (std::vector<int16_t>{31000, 7, 32000, -5, 32767, 10, 32767, -16}));
 }
 
-TEST(MsAdpcm, DecodingStopsAtBadPredictorOrShortData) {
+TEST(MsAdpcm, DamagedPredictorsDecodeWithTheFirstPairAndShortDataStops) {
     const MsAdpcmFormat f = msFormat(1, 11, 10);
     const auto good = msBlock({0}, {16}, {10}, {20}, {0x11, 0x11, 0x11, 0x11});
     const auto bad = msBlock({7}, {16}, {10}, {20}, {0x11, 0x11, 0x11, 0x11});
@@ -285,8 +285,8 @@ TEST(MsAdpcm, DecodingStopsAtBadPredictorOrShortData) {
         std::size_t samples;
     };
     const Row rows[] = {
-        {"predictor index 7 of 7", bad, 0},
-        {"bad block after a good one", join(good, bad), 10},
+        {"predictor index 7 of 7", bad, 10},
+        {"bad block after a good one", join(good, bad), 20},
         {"whole block", good, 10},
         {"cut after three code bytes", std::vector<uint8_t>(good.begin(), good.begin() + 10), 8},
         {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 7), 2},
@@ -298,12 +298,17 @@ TEST(MsAdpcm, DecodingStopsAtBadPredictorOrShortData) {
     };
     for (const Row &r : rows)
         EXPECT_EQ(msDecode(f, r.data).size(), r.samples) << r.what;
+    EXPECT_EQ(msDecode(f, bad), msDecode(f, good));
 
-    // Predictor indices are checked against the format's own count.
+    // Predictor indices are checked against the format's own count; pair 2 (0, 0) differs from
+    // pair 0, which a damaged index falls back to.
     MsAdpcmFormat three = f;
     three.numCoef = 3;
-    EXPECT_TRUE(msDecode(three, msBlock({3}, {16}, {10}, {20}, {0x11})).empty());
-    EXPECT_EQ(msDecode(three, msBlock({2}, {16}, {10}, {20}, {0x11})).size(), 4u);
+    const auto first = msDecode(three, msBlock({0}, {16}, {10}, {20}, {0x11}));
+    EXPECT_EQ(msDecode(three, msBlock({3}, {16}, {10}, {20}, {0x11})), first);
+    const auto third = msDecode(three, msBlock({2}, {16}, {10}, {20}, {0x11}));
+    EXPECT_EQ(third.size(), 4u);
+    EXPECT_NE(third, first);
 
     // Three channels: a block cut inside a frame's codes gives only whole frames (8 codes, 2 frames).
     EXPECT_EQ(msDecode(msFormat(3, 40, 10), msBlock({0, 0, 0}, {16, 16, 16}, {1, 2, 3}, {4, 5, 6},

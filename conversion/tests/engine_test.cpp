@@ -195,7 +195,7 @@ TEST(Engine, ChecksAndRefusalsLeaveTheDestinationUntouched) {
         {"type 16 as destination", wave16, source(SMP_TYPE_WAVE), dest(16), SMPCONV_ERR_OPEN},
         {"type 16 as source", wave16, source(16), dest(SMP_TYPE_RAW), SMPCONV_ERR_NO_WAVE},
         {"not a WAVE file", Bytes(100, 7), source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW), SMPCONV_ERR_READ},
-        {"A-law WAVE", [] { WaveImage w = WaveImage::pcm(1, 8, {1}); w.tag = 6; return w.build(); }(),
+        {"CVSD WAVE", [] { WaveImage w = WaveImage::pcm(1, 8, {1}); w.tag = 5; return w.build(); }(),
          source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW), SMPCONV_ERR_READ},
         {"8-bit format for 16-bit data", wave16, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW, 16, 2, SMP_FMT_8BIT_SIGNED),
          SMPCONV_ERR_UNKNOWN_TYPE},

@@ -28,13 +28,13 @@ std::vector<int16_t> theirDecode(const std::string &program, const testimg::Temp
     return testimg::fromLE16(testimg::readFile(out));
 }
 
-std::vector<int16_t> ourDecodeAs(const std::string &file, SAMPLEFILEINFO source) {
+std::vector<int16_t> ourDecodeAs(const std::string &file, SAMPLEFILEINFO source, uint16_t flags) {
     testimg::TempDir dir;
     SAMPLEFILEINFO dest{};
     dest.wFileType = SMP_TYPE_RAW;
     dest.wBitsPerSample = 16;
     dest.wDataFormat = SMP_FMT_DEFAULT;
-    EXPECT_EQ(QSCONVERTSAMPLEFILE(file.c_str(), &source, dir.path("ours.raw").c_str(), &dest, 0, 0), 0) << file;
+    EXPECT_EQ(QSCONVERTSAMPLEFILE(file.c_str(), &source, dir.path("ours.raw").c_str(), &dest, 0, flags), 0) << file;
     return testimg::fromLE16(testimg::readFile(dir.path("ours.raw")));
 }
 

@@ -26,9 +26,10 @@ std::vector<int16_t> theirDecode(const std::string &program, const testimg::Temp
                                  const std::string &inputOptions = "");
 
 // What this library decodes a file to: its header read as detection finds it (or as given),
-// then a conversion to 16-bit raw data. The record read is left in info when given.
+// then a conversion to 16-bit raw data with the conversion flags. The record read is left in
+// info when given.
 std::vector<int16_t> ourDecode(const std::string &file, SAMPLEFILEINFO *info = nullptr);
-std::vector<int16_t> ourDecodeAs(const std::string &file, SAMPLEFILEINFO source);
+std::vector<int16_t> ourDecodeAs(const std::string &file, SAMPLEFILEINFO source, uint16_t flags = 0);
 
 // The first program of the list that is not installed, or "" when all are.
 std::string firstMissing(std::initializer_list<const char *> programs);

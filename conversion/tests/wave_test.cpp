@@ -89,8 +89,18 @@ TEST(WaveReader, RefusesBrokenAndUnsupportedFiles) {
     WaveImage dataFirst = pcm(1, 8, {1});
     dataFirst.dataFirst = true;
     Bytes shortFmt = ByteWriter().text("RIFF").le32(20).text("WAVEfmt ").le32(16).le16(1).le16(1).take();
-    WaveImage wide = pcm(1, 24, {1, 2, 3});
+    WaveImage wide = pcm(1, 40, {1, 2, 3, 4, 5});
     WaveImage sixChannels = pcm(6, 16, {});
+    // WAVE_FORMAT_EXTENSIBLE: its sub-format names the encoding.
+    const auto extensible = [](uint16_t channels, uint16_t subTag, uint8_t guidByte8) {
+        WaveImage w = pcm(channels, 24, Bytes(6u * channels, 0));
+        w.tag = 0xFFFE;
+        w.fmtExtra = ByteWriter().le16(22).le16(24).le32(0).le16(subTag).le16(0).take();
+        const uint8_t tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        w.fmtExtra.insert(w.fmtExtra.end(), tail, tail + 12);
+        w.fmtExtra[10] = guidByte8;
+        return w.build();
+    };
 
     struct Case {
         const char *name;
@@ -102,8 +112,12 @@ TEST(WaveReader, RefusesBrokenAndUnsupportedFiles) {
         {"no fmt", noFmt, SMPCONV_ERR_NO_FMT},
         {"data before fmt", dataFirst.build(), SMPCONV_ERR_NO_DATA},
         {"fmt cut short", shortFmt, SMPCONV_ERR_FMT_EMPTY},
-        {"24-bit", wide.build(), SMPCONV_ERR_UNKNOWN_TYPE},
+        {"40-bit", wide.build(), SMPCONV_ERR_UNKNOWN_TYPE},
         {"six channels", sixChannels.build(), SMPCONV_ERR_UNKNOWN_TYPE},
+        {"extensible, six channels", extensible(6, 1, 0), SMPCONV_ERR_UNKNOWN_TYPE},
+        {"extensible, mu-law sub-format", extensible(2, 7, 0), SMPCONV_ERR_UNKNOWN_TYPE},
+        {"extensible, foreign GUID", extensible(2, 1, 0x55), SMPCONV_ERR_UNKNOWN_TYPE},
+        {"extensible, PCM", extensible(2, 1, 0), SMPCONV_OK},
         {"empty file", {}, SMPCONV_ERR_NO_RIFF},
     };
     for (const Case &c : cases) {
@@ -116,7 +130,7 @@ TEST(WaveReader, NamesTheFormatOfARefusedTag) {
     const struct {
         uint16_t tag;
         uint16_t format;
-    } cases[] = {{6, SMP_FMT_ALAW}, {7, SMP_FMT_ULAW}, {0x11, SMP_FMT_DVI_ADPCM}, {0, SMP_FMT_UNKNOWN_WAVE}};
+    } cases[] = {{5, SMP_FMT_IBM_CVSD}, {0x10, SMP_FMT_OKI_ADPCM}, {0x11, SMP_FMT_DVI_ADPCM}, {0, SMP_FMT_UNKNOWN_WAVE}};
     for (auto c : cases) {
         WaveImage w = pcm(1, 8, {1});
         w.tag = c.tag;
