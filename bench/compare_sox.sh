@@ -67,5 +67,5 @@ compare "wave -> 8svx" --to 7 --bits 8 --channels 1 "$src" "$work/o10.8svx" -- "
 compare "8svx -> working raw" --to 0 "$work/s10.8svx" "$work/o11.raw" -- "$work/s10.8svx" -t raw -e signed -b 16 "$work/s11.raw"
 # 24-bit samples narrowed to the working form.
 sox -D "$src" -b 24 "$work/s24.aiff"
-compare "24-bit aiff -> working raw" --to 0 "$work/s24.aiff" "$work/o12.raw" -- \
-  "$work/s24.aiff" -t raw -e signed -b 16 "$work/s12.raw"
+compare "24-bit aiff -> working raw" --to 0 "$work/s24.aiff" "$work/o14.raw" -- \
+  "$work/s24.aiff" -t raw -e signed -b 16 "$work/s14.raw"
