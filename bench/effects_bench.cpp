@@ -1,5 +1,5 @@
-// Normalize, Reverse and Volume of ORVELFX on a one-hour 44.1 kHz stereo sound (635 MB of working
-// data), run as the Effects menu runs them (Shift held, so with the last settings and no dialog;
+// Normalize, Reverse, Volume, Delay/Echo and Resample > Down of ORVELFX on a one-hour 44.1 kHz
+// stereo sound (635 MB of working data), run as the Effects menu runs them (Shift held, so with the last settings and no dialog;
 // progress dialog included), with and without saving the undo data first. Each is reported as a
 // ratio to sox doing the same to the same bytes in the same run ("x_sox": below 0.5 is at least
 // twice as fast as sox) and to copying the bytes with read()/write() ("x_copy").
@@ -116,9 +116,14 @@ struct Session {
     long long bytes() const { return 2LL * doc->sampleWords; }
 };
 
+// Made at the first benchmark and ended before the application: its windows must go first, and
+// its folder of several gigabytes must not stay behind.
+std::unique_ptr<Session> g_session;
+
 Session &session() {
-    static Session s;
-    return s;
+    if (!g_session)
+        g_session = std::make_unique<Session>();
+    return *g_session;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point t0) {
@@ -160,7 +165,8 @@ struct AnswerOk {
     }
 };
 
-void runEffect(benchmark::State &state, const char *item, const char *soxEffect) {
+// restore: the effect changes the length, so the sound is written anew after each run.
+void runEffect(benchmark::State &state, const char *item, const char *soxEffect, bool restore = false) {
     Session &s = session();
     const bool withUndo = state.range(0) != 0;
     QAction *action = findMenuItemByText(s.frame->documentMenu(), QString::fromLatin1(item));
@@ -187,6 +193,8 @@ void runEffect(benchmark::State &state, const char *item, const char *soxEffect)
         const double t = secondsSince(t0);
         ours += t;
         state.SetIterationTime(t);
+        if (restore)
+            s.writeSound();
     }
     state.counters["x_sox"] = ours / sox;
     state.counters["x_copy"] = ours / copy;
@@ -195,6 +203,10 @@ void runEffect(benchmark::State &state, const char *item, const char *soxEffect)
 void BM_Normalize(benchmark::State &state) { runEffect(state, "Normalize", "norm"); }
 void BM_Reverse(benchmark::State &state) { runEffect(state, "Reverse", "reverse"); }
 void BM_Volume(benchmark::State &state) { runEffect(state, "Set...", "vol 0.5"); }
+// The delay's settings as they start: 0.1 s, feedback 50 %, one echo; the sound grows by 0.1 s.
+void BM_Delay(benchmark::State &state) { runEffect(state, "Delay/Echo...", "echo 1 1 100 0.5", true); }
+// Half the frames at the same rate: sox's speed 2 resamples to the same end.
+void BM_ResampleDown(benchmark::State &state) { runEffect(state, "Down", "speed 2", true); }
 
 } // namespace
 
@@ -202,6 +214,8 @@ void BM_Volume(benchmark::State &state) { runEffect(state, "Set...", "vol 0.5");
 BENCHMARK(BM_Normalize)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reverse)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Volume)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delay)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleDown)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -209,5 +223,6 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_session.reset();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "data_window.h"
 #include "document_window.h"
 #include "editor_state.h"
+#include "effects_host.h"
 #include "panel_images.h"
 #include "position_format.h"
 #include "pushctl.h"
@@ -319,7 +320,11 @@ QString commandHint(int id) {
         {FieldSelLength, "Length of the selection"},
     };
     auto it = hints.find(id);
-    return it == hints.end() ? QString() : QString::fromLatin1(it->second);
+    if (it != hints.end())
+        return QString::fromLatin1(it->second);
+    // A module's command, pressed on the effects toolbox: the help of its menu item.
+    const EffectsHost *host = effectsHost();
+    return host ? host->helpText(id) : QString();
 }
 
 void setTransportState(TransportState state) {

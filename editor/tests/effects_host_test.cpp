@@ -71,8 +71,9 @@ TEST_F(EffectsHostTest, ItemsGetMnemonicsAndNumbersInRegistrationOrder) {
     startWith({modulePath("orvelfx"), QStringLiteral("NIL"), modulePath("fxtest_tools")});
     EXPECT_EQ(host->moduleCount(), 2);
     EXPECT_EQ(itemTexts(menu("Effects")),
-              (QStringList{"&DC Offset...", "D&istortion...", "&Fade", "Fli&p", "I&nsert Silence...", "P&an", "&Reverse",
-                           "&Smooth", "&Volume", "-", "&Loop Sample"}));
+              (QStringList{"&DC Offset...", "D&elay/Echo...", "D&istortion...", "&Fade", "Fl&ange...", "Fli&p",
+                           "I&nsert Silence...", "Pan", "P&reDelay/PreEcho...", "Re&sample", "Re&verse", "S&mooth",
+                           "V&olume", "-", "&Loop Sample"}));
     EXPECT_EQ(itemTexts(findPopupMenu(menu("Effects"), QStringLiteral("Fade"))),
               (QStringList{"&In", "&Out", "&Custom...", "&Graphic..."}));
     EXPECT_EQ(itemTexts(findPopupMenu(menu("Effects"), QStringLiteral("Volume"))),
@@ -83,24 +84,25 @@ TEST_F(EffectsHostTest, ItemsGetMnemonicsAndNumbersInRegistrationOrder) {
     EXPECT_EQ(help[2], QStringLiteral("-"));
     // The items of the entries ORVELFX exports are numbered from 900 without gaps.
     EXPECT_EQ(idOf("DC Offset..."), 900);
-    EXPECT_EQ(idOf("Distortion..."), 901);
-    EXPECT_EQ(idOf("In"), 902);
-    EXPECT_EQ(idOf("Set..."), 913);
-    EXPECT_EQ(findMenuItemByText(menu("Help"), QStringLiteral("Effects"))->data().toInt(), 914);
+    EXPECT_EQ(idOf("Distortion..."), 902);
+    EXPECT_EQ(idOf("In"), 903);
+    EXPECT_EQ(idOf("Down"), 912);
+    EXPECT_EQ(idOf("Set..."), 918);
+    EXPECT_EQ(findMenuItemByText(menu("Help"), QStringLiteral("Effects"))->data().toInt(), 919);
     // The second module: appended to View, its unexported entry and its duplicate of nothing
     // skipped without a number, its own menu before Window and Help.
     const QStringList view = itemTexts(menu("View"));
     EXPECT_EQ(view.last(), QStringLiteral("Too&l Box"));
-    EXPECT_EQ(idOf("Tool Box"), 915);
+    EXPECT_EQ(idOf("Tool Box"), 920);
     EXPECT_EQ(findMenuItemByText(menu("Effects"), QStringLiteral("Ghost")), nullptr);
-    EXPECT_EQ(idOf("Graphic..."), 916);
+    EXPECT_EQ(idOf("Graphic..."), 921);
     const QList<QAction *> tops = frame->documentMenu()->actions();
     ASSERT_GE(tops.size(), 3);
     EXPECT_EQ(menuTextWithoutMnemonic(tops[tops.size() - 3]->text()), QStringLiteral("Extras"));
-    EXPECT_EQ(idOf("Thing"), 917);
-    EXPECT_EQ(host->commandCount(), 18);
-    EXPECT_EQ(host->helpText(914), QStringLiteral("Loads the effects help."));
-    EXPECT_EQ(host->helpText(915), QString());
+    EXPECT_EQ(idOf("Thing"), 922);
+    EXPECT_EQ(host->commandCount(), 23);
+    EXPECT_EQ(host->helpText(919), QStringLiteral("Loads the effects help."));
+    EXPECT_EQ(host->helpText(920), QString());
 }
 
 TEST_F(EffectsHostTest, ASecondModuleOfferingTheSameItemLosesItWithoutUsingANumber) {
@@ -141,7 +143,7 @@ TEST_F(EffectsHostTest, AModuleIsFoundOnAPathWithSpaces) {
     fs::copy_file(modulePath("orvelfx").toStdString(), spaced / "liborvelfx.so");
     startWith({QString::fromStdString((spaced / "liborvelfx.so").string())});
     EXPECT_EQ(host->moduleCount(), 1);
-    EXPECT_EQ(idOf("Reverse"), 909);
+    EXPECT_EQ(idOf("Reverse"), 914);
 }
 
 TEST_F(EffectsHostTest, AnEffectRunsOnTheWindowsSelectionAndUndoes) {
@@ -227,13 +229,40 @@ TEST_F(EffectsHostTest, EventsReachEveryModuleAndPlaybackGraysTheEffects) {
     EXPECT_GT(events[EVT_DOCACTIVATE], activations);
 
     broadcastEffectEvent(EVT_PLAYSTART);
-    for (int id = 900; id <= 914; ++id)
+    for (int id = 900; id <= 919; ++id)
         EXPECT_FALSE(findMenuItem(frame->documentMenu(), id)->isEnabled()) << id;
-    EXPECT_TRUE(findMenuItem(frame->documentMenu(), 915)->isEnabled()); // another module's item
+    EXPECT_TRUE(findMenuItem(frame->documentMenu(), 920)->isEnabled()); // another module's item
     host->broadcastPlayPosition(1234);
     EXPECT_EQ(reinterpret_cast<int32_t (*)()>(tools->symbol("TestModulePlayPosition"))(), 1234);
     broadcastEffectEvent(EVT_PLAYSTOP);
-    for (int id = 900; id <= 914; ++id)
+    for (int id = 900; id <= 919; ++id)
+        EXPECT_TRUE(findMenuItem(frame->documentMenu(), id)->isEnabled()) << id;
+}
+
+// The extended effects module after the basic one: its items join the basic module's submenus,
+// numbered after them, and gray while playback runs.
+TEST_F(EffectsHostTest, TheExtendedModuleJoinsTheBasicMenusAndGraysDuringPlayback) {
+    startWith({modulePath("orvelfx"), modulePath("orvelfxx")});
+    ASSERT_EQ(host->moduleCount(), 2);
+    QMenu *effects = menu("Effects");
+    const QStringList fade = itemTexts(findPopupMenu(effects, QStringLiteral("Fade")));
+    const QStringList pan = itemTexts(findPopupMenu(effects, QStringLiteral("Pan")));
+    ASSERT_FALSE(fade.isEmpty());
+    ASSERT_FALSE(pan.isEmpty());
+    EXPECT_EQ(menuTextWithoutMnemonic(fade.last()), QStringLiteral("Graphic..."));
+    EXPECT_EQ(menuTextWithoutMnemonic(pan.last()), QStringLiteral("Graphic..."));
+    const int last = idOf("Noise Gate...");
+    EXPECT_EQ(last, 899 + host->commandCount());
+    EXPECT_EQ(findMenuItemByText(findPopupMenu(effects, QStringLiteral("Pan")), QStringLiteral("Graphic..."))->data().toInt(),
+              last - 2);
+    EXPECT_EQ(host->helpText(last - 1), QStringLiteral("Apply a graphical fade to the sample."));
+
+    soundDocument(1, ramp(10, 1));
+    broadcastEffectEvent(EVT_PLAYSTART);
+    for (int id = last - 2; id <= last; ++id)
+        EXPECT_FALSE(findMenuItem(frame->documentMenu(), id)->isEnabled()) << id;
+    broadcastEffectEvent(EVT_PLAYSTOP);
+    for (int id = last - 2; id <= last; ++id)
         EXPECT_TRUE(findMenuItem(frame->documentMenu(), id)->isEnabled()) << id;
 }
 

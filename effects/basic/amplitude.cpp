@@ -19,34 +19,6 @@ namespace {
 int32_t selectionFrames(const SampleDocument *doc) { return doc->selEnd - doc->selStart + 1; }
 int32_t selectionWords(const SampleDocument *doc) { return doc->channels * selectionFrames(doc); }
 
-// Steps 1 and 2 of every entry: a record to work on, its frame kept as the help owner.
-bool begin(SampleDocument *doc) {
-    if (!doc) {
-        QApplication::beep();
-        return false;
-    }
-    module().helpOwner = doc->frameWindow;
-    return true;
-}
-
-void changedValues(SampleDocument *doc) {
-    doc->needsRepaint = 1;
-    doc->modified = 1;
-    FlushSampleCache(doc);
-}
-
-// The end of an effect whose work failed or was cancelled after its undo data were saved.
-int16_t abandon(orvel::UndoGuard &undo) {
-    undo.fail(true);
-    return -1;
-}
-
-// The end of an effect that did its work: the journal stays for Undo.
-void done(SampleDocument *doc, orvel::UndoGuard &undo) {
-    undo.commit();
-    changedValues(doc);
-}
-
 // Family 1: one sample-modify operation over the selection.
 struct ModifyEffect {
     int16_t operation;
@@ -62,8 +34,8 @@ int16_t runModifyEffect(SampleDocument *doc, const ModifyEffect &e, int16_t valu
     Busy busy(doc);
     if (runSampleModify(doc, e.operation, doc->selStart, selectionFrames(doc), static_cast<int16_t>(doc->selChannel), value,
                         value2, e.caption, e.text) < 0)
-        return abandon(undo);
-    done(doc, undo);
+        return abandonEffect(undo);
+    finishEffect(doc, undo);
     return 0;
 }
 
@@ -85,13 +57,13 @@ int16_t rampEffect(SampleDocument *doc, int a, int b) {
     GainRamp ramp(selectionFrames(doc), a, b);
     const ChannelMask mask = ChannelMask::of(doc->channels, doc->selChannel);
     if (runBlockEffect(doc, "Fade", "Fading Data", [&](int16_t *w, long n) { fadeFrames(w, n, mask, ramp); }) < 0)
-        return abandon(undo);
-    done(doc, undo);
+        return abandonEffect(undo);
+    finishEffect(doc, undo);
     return 0;
 }
 
 int16_t fadeEntry(SampleDocument *doc, int a, int b) {
-    if (!begin(doc))
+    if (!beginEntry(doc))
         return -1;
     if (!needSelection(doc))
         return -1;
@@ -99,7 +71,7 @@ int16_t fadeEntry(SampleDocument *doc, int a, int b) {
 }
 
 int16_t panEntry(SampleDocument *doc, int a, int b) {
-    if (!begin(doc))
+    if (!beginEntry(doc))
         return -1;
     if (!needSelection(doc))
         return -1;
@@ -114,8 +86,8 @@ int16_t panEntry(SampleDocument *doc, int a, int b) {
     GainRamp left(selectionFrames(doc), a, b);
     GainRamp right = GainRamp::mirrored(selectionFrames(doc), a, b);
     if (runBlockEffect(doc, "Pan", "Panning Data", [&](int16_t *w, long n) { panFrames(w, n, left, right); }) < 0)
-        return abandon(undo);
-    done(doc, undo);
+        return abandonEffect(undo);
+    finishEffect(doc, undo);
     return 0;
 }
 
@@ -189,7 +161,7 @@ using namespace orvel::fx;
 extern "C" {
 
 ORVEL_EXPORT int16_t VolumeSample(SampleDocument *doc) {
-    if (!begin(doc) || !needSelection(doc))
+    if (!beginEntry(doc) || !needSelection(doc))
         return -1;
     if (!shiftRun(doc) && volumeDialog(doc) < 0)
         return -1;
@@ -202,13 +174,13 @@ ORVEL_EXPORT int16_t VolumeSample(SampleDocument *doc) {
 }
 
 ORVEL_EXPORT int16_t MuteSample(SampleDocument *doc) {
-    if (!begin(doc) || !needSelection(doc))
+    if (!beginEntry(doc) || !needSelection(doc))
         return -1;
     return runModifyEffect(doc, {ORVEL_MOD_SILENCE, "Mute", "Silencing Data", "&Undo Mute\tCtrl+Z"}, 0, 0);
 }
 
 ORVEL_EXPORT int16_t DCOffsetSample(SampleDocument *doc) {
-    if (!begin(doc) || !needSelection(doc))
+    if (!beginEntry(doc) || !needSelection(doc))
         return -1;
     if (!shiftRun(doc) && dcOffsetDialog(doc) < 0)
         return -1;
@@ -221,7 +193,7 @@ ORVEL_EXPORT int16_t DCOffsetSample(SampleDocument *doc) {
 }
 
 ORVEL_EXPORT int16_t OverDriveSample(SampleDocument *doc) {
-    if (!begin(doc) || !needSelection(doc))
+    if (!beginEntry(doc) || !needSelection(doc))
         return -1;
     // A cancelled Distortion dialog reports success: nothing was asked of the sound.
     if (!shiftRun(doc) && distortionDialog(doc) < 0)
@@ -232,13 +204,13 @@ ORVEL_EXPORT int16_t OverDriveSample(SampleDocument *doc) {
 }
 
 ORVEL_EXPORT int16_t FlipSample(SampleDocument *doc) {
-    if (!begin(doc) || !needSelection(doc))
+    if (!beginEntry(doc) || !needSelection(doc))
         return -1;
     return runModifyEffect(doc, {ORVEL_MOD_INVERT, "Flip", "Flipping Data", "&Undo Flip\tCtrl+Z"}, 0, 0);
 }
 
 ORVEL_EXPORT int16_t Normalize(SampleDocument *doc) {
-    if (!begin(doc) || !needSelection(doc))
+    if (!beginEntry(doc) || !needSelection(doc))
         return -1;
     orvel::UndoGuard undo = saveUndoRange(doc, "&Undo Normalize\tCtrl+Z", selectionWords(doc));
     if (!undo)
@@ -266,13 +238,13 @@ ORVEL_EXPORT int16_t Normalize(SampleDocument *doc) {
         });
     }
     if (r < 0)
-        return abandon(undo);
-    done(doc, undo);
+        return abandonEffect(undo);
+    finishEffect(doc, undo);
     return 0;
 }
 
 ORVEL_EXPORT int16_t InsertSilence(SampleDocument *doc) {
-    if (!begin(doc))
+    if (!beginEntry(doc))
         return -1;
     if (!shiftRun(doc) && silenceDialog(doc) < 0)
         return -1;
@@ -324,7 +296,7 @@ ORVEL_EXPORT int16_t FadeInSample(SampleDocument *doc) { return fadeEntry(doc, 0
 ORVEL_EXPORT int16_t FadeOutSample(SampleDocument *doc) { return fadeEntry(doc, 100, 0); }
 
 ORVEL_EXPORT int16_t FadeCustom(SampleDocument *doc) {
-    if (!begin(doc) || !needSelection(doc))
+    if (!beginEntry(doc) || !needSelection(doc))
         return -1;
     if (!shiftRun(doc) && customFadeDialog(doc) < 0)
         return -1;
@@ -335,7 +307,7 @@ ORVEL_EXPORT int16_t LinearPanLeftToRight(SampleDocument *doc) { return panEntry
 ORVEL_EXPORT int16_t LinearPanRightToLeft(SampleDocument *doc) { return panEntry(doc, 0, 100); }
 
 ORVEL_EXPORT int16_t SmoothSample(SampleDocument *doc) {
-    if (!begin(doc) || !needSelection(doc))
+    if (!beginEntry(doc) || !needSelection(doc))
         return -1;
     orvel::UndoGuard undo = saveUndoRange(doc, "&Undo Smooth\tCtrl+Z", selectionWords(doc));
     if (!undo)
@@ -344,13 +316,13 @@ ORVEL_EXPORT int16_t SmoothSample(SampleDocument *doc) {
     Smoother smoother;
     const ChannelMask mask = ChannelMask::of(doc->channels, doc->selChannel);
     if (runBlockEffect(doc, "Smooth", "Smoothing Data", [&](int16_t *w, long n) { smoother.run(w, n, mask); }) < 0)
-        return abandon(undo);
-    done(doc, undo);
+        return abandonEffect(undo);
+    finishEffect(doc, undo);
     return 0;
 }
 
 ORVEL_EXPORT int16_t ReverseSample(SampleDocument *doc) {
-    if (!begin(doc) || !needSelection(doc))
+    if (!beginEntry(doc) || !needSelection(doc))
         return -1;
     orvel::UndoGuard undo = saveUndoRange(doc, "&Undo Reverse\tCtrl+Z", selectionWords(doc));
     if (!undo)
@@ -361,7 +333,7 @@ ORVEL_EXPORT int16_t ReverseSample(SampleDocument *doc) {
     if (2LL * doc->channels * frames < doc->cacheSize) {
         int16_t *words = cacheAt(doc, first);
         if (!words)
-            return abandon(undo);
+            return abandonEffect(undo);
         reverseFrames(words, frames, mask);
         doc->cacheDirty = 1;
         FlushSampleCache(doc);
@@ -375,10 +347,10 @@ ORVEL_EXPORT int16_t ReverseSample(SampleDocument *doc) {
         }
         if (runInProgress(doc, "Reverse", "Reversing Data",
                           [&](ProgressCallback cb) { return reverseLarge(doc, first, frames, mask, buffer, cb); }) < 0)
-            return abandon(undo);
+            return abandonEffect(undo);
         ReadSampleWord(doc, 0, 0, 1);
     }
-    done(doc, undo);
+    finishEffect(doc, undo);
     return 0;
 }
 

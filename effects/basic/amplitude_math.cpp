@@ -67,11 +67,11 @@ void fadeFrames(int16_t *words, long frames, const ChannelMask &mask, GainRamp &
     }
 }
 
-void panFrames(int16_t *words, long frames, GainRamp &left, GainRamp &right) {
+void panFrames(int16_t *words, long frames, GainRamp &left, GainRamp &right, int32_t mixDivisor) {
     const int32_t s = left.steps();
     for (long f = 0; f < frames; ++f) {
         int16_t *frame = words + 2 * f;
-        const int32_t m = (static_cast<int32_t>(frame[0]) + frame[1]) / 2;
+        const int32_t m = (static_cast<int32_t>(frame[0]) + frame[1]) / mixDivisor;
         frame[0] = clampWord(m * left.gain() / s);
         frame[1] = clampWord(m * right.gain() / s);
         left.advance();

@@ -56,8 +56,9 @@ inline int16_t applyGain(int16_t x, int32_t g, int32_t s) { return clampWord(sta
 
 // A fade over frames of interleaved words, continuing the ramp across blocks.
 void fadeFrames(int16_t *words, long frames, const ChannelMask &mask, GainRamp &ramp);
-// A pan of stereo frames: m = (left + right) / 2, left = m x gl / S, right = m x gr / S.
-void panFrames(int16_t *words, long frames, GainRamp &left, GainRamp &right);
+// A pan of stereo frames: m = (left + right) / mixDivisor, left = m x gl / S, right = m x gr / S,
+// each clipped. Without halving (divisor 1) a loud mix clips where one side takes it all.
+void panFrames(int16_t *words, long frames, GainRamp &left, GainRamp &right, int32_t mixDivisor = 2);
 
 // One-pole low-pass per channel, y = y / 2 + x / 2 in double precision, kept across blocks.
 struct Smoother {

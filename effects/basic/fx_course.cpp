@@ -1,11 +1,18 @@
 #include "fx_course.h"
 
 #include "labelctl.h"
+#include "platform/gui/menu_helpers.h"
 #include "platform/profile.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QWidget>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <bit>
@@ -116,7 +123,7 @@ void writeSetting(const char *key, const std::string &value) {
 
 int16_t fxMessage(const char *text, uint16_t style) {
     QWidget *focus = QApplication::focusWidget();
-    const int16_t pressed = QSMESSAGEBOX(focusOwner(), text, "Effects", style);
+    const int16_t pressed = QSMESSAGEBOX(focusOwner(), text, module().caption, style);
     if (focus)
         focus->setFocus();
     return pressed;
@@ -153,10 +160,17 @@ int16_t runInProgress(const SampleDocument *doc, const char *caption, const char
     return job.result;
 }
 
+void setProgressLine2(const char *text) {
+    if (!running)
+        return;
+    running->record.line2 = text;
+    PROGRESSUPDATE(&running->record, ORVEL_PROGRESS_LINE2);
+}
+
 namespace {
 
-orvel::UndoRecording recordUndo(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t insertedFrames,
-                                int32_t words) {
+orvel::UndoRecording recordUndo(SampleDocument *doc, const char *undoText, const UndoPlan &plan) {
+    const int32_t words = plan.words;
     using orvel::UndoRecording;
     if (static_cast<int64_t>(doc->undoBufferSize) < 2LL * words) {
         if (fxMessage("This effect is larger than the Undo Buffer. You will not be able to undo it.",
@@ -167,16 +181,16 @@ orvel::UndoRecording recordUndo(SampleDocument *doc, const char *undoText, int32
     }
     const UndoEntry begin{ORVEL_UNDO_START, 0, 0};
     int16_t r = ADDUNDOOPERATION(doc, &begin, 0, nullptr);
-    if (r >= 0 && insertedFrames > 0) {
-        const UndoEntry added{ORVEL_UNDO_ADDED, 0, static_cast<uint32_t>(insertedFrames)};
-        r = ADDUNDOOPERATION(doc, &added, 0, nullptr);
-    }
+    if (r >= 0 && plan.before.type != 0)
+        r = ADDUNDOOPERATION(doc, &plan.before, 0, nullptr);
     if (r >= 0) {
         // UNDOSTARTPROC: the words the effect will change go to the journal.
-        const UndoEntry saved{ORVEL_UNDO_OVERWRITTEN, static_cast<uint32_t>(startWord), static_cast<uint32_t>(words)};
+        const UndoEntry saved{ORVEL_UNDO_OVERWRITTEN, static_cast<uint32_t>(plan.startWord), static_cast<uint32_t>(words)};
         r = runInProgress(doc, "Undo", "Creating Undo Buffer",
-                          [&](ProgressCallback cb) { return ADDUNDOOPERATION(doc, &saved, startWord, cb); });
+                          [&](ProgressCallback cb) { return ADDUNDOOPERATION(doc, &saved, plan.startWord, cb); });
     }
+    if (r >= 0 && plan.after.type != 0)
+        r = ADDUNDOOPERATION(doc, &plan.after, 0, nullptr);
     if (r < 0) {
         if (r != ORVEL_CANCELLED)
             fxMessage("An Undo error has occured. Check your disk space to see if it may be full.", kStop);
@@ -188,10 +202,11 @@ orvel::UndoRecording recordUndo(SampleDocument *doc, const char *undoText, int32
     return UndoRecording::Recorded;
 }
 
-orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, int32_t startWord, int32_t insertedFrames,
-                          int32_t words) {
+} // namespace
+
+orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, const UndoPlan &plan) {
     orvel::UndoGuard::Hooks hooks;
-    hooks.record = [=](SampleDocument *d) { return recordUndo(d, undoText, startWord, insertedFrames, words); };
+    hooks.record = [=](SampleDocument *d) { return recordUndo(d, undoText, plan); };
     // Replaying cannot be cancelled halfway (the journal would apply twice), so it runs to the
     // end; the dialog only shows that the editor is busy.
     hooks.restore = [](SampleDocument *d) {
@@ -204,10 +219,36 @@ orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, int32_t sta
     return orvel::UndoGuard::begin(doc, std::move(hooks));
 }
 
-} // namespace
+bool beginEntry(SampleDocument *doc) {
+    if (!doc) {
+        QApplication::beep();
+        return false;
+    }
+    module().helpOwner = doc->frameWindow;
+    return true;
+}
+
+void changedValues(SampleDocument *doc) {
+    doc->needsRepaint = 1;
+    doc->modified = 1;
+    FlushSampleCache(doc);
+}
+
+int16_t abandonEffect(orvel::UndoGuard &undo) {
+    undo.fail(true);
+    return -1;
+}
+
+void finishEffect(SampleDocument *doc, orvel::UndoGuard &undo) {
+    undo.commit();
+    changedValues(doc);
+}
 
 orvel::UndoGuard saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words) {
-    return saveUndo(doc, undoText, doc->selStart * static_cast<int32_t>(doc->channels), 0, words);
+    UndoPlan plan;
+    plan.startWord = doc->selStart * static_cast<int32_t>(doc->channels);
+    plan.words = words;
+    return saveUndo(doc, undoText, plan);
 }
 
 int16_t runSampleModify(SampleDocument *doc, int16_t operation, int32_t start, int32_t frames, int16_t channel,
@@ -234,6 +275,34 @@ Busy::Busy(const SampleDocument *doc) {
 Busy::~Busy() {
     if (active_)
         QApplication::restoreOverrideCursor();
+}
+
+void openHelp(int context) {
+    // The help file lies beside the module file (whichever module this copy is linked into).
+    Dl_info info{};
+    QString dir = QDir::currentPath();
+    if (dladdr(reinterpret_cast<void *>(&openHelp), &info) && info.dli_fname)
+        dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    const QString file = QDir(dir).filePath(QString::fromLatin1(module().helpFile));
+    if (!QFileInfo::exists(file)) {
+        fxMessage(("Cannot find the help file " + file.toStdString() + ".").c_str(), kInfo);
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(file);
+    if (context > 0)
+        url.setFragment(QString::number(context));
+    QDesktopServices::openUrl(url);
+}
+
+void enableEntryItems(const SampleDocument *doc, uintptr_t menuBar, const SModEntry *entries, int count, bool enabled) {
+    const QWidget *bar = reinterpret_cast<const QWidget *>(menuBar);
+    if (doc && doc->documentMenu)
+        bar = reinterpret_cast<const QWidget *>(doc->documentMenu);
+    if (!bar)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (entries[i].commandId != 0)
+            enableMenuItem(bar, entries[i].commandId, enabled);
 }
 
 int16_t *cacheAt(SampleDocument *doc, int32_t frame) {

@@ -1,12 +1,14 @@
-// The frame every effect of the module goes through: the module's state and saved settings, its
-// messages, the selection check, undo saving, the progress dialog, the wait cursor and the block
-// loop over the document's cache.
+// The frame every effect goes through: the module's state and saved settings, its messages, the
+// selection check, undo saving, the progress dialog, the wait cursor and the block loop over the
+// document's cache. Built as a static library that each effect module links into its own copy
+// (so each has its own state); the settings and their section are those of the basic module.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 #include "numfmt/numfmt.h"
+#include "orvel_module.h"
 #include "orvellib.h"
 #include "support/undo_guard.h"
 #include "sample_document.h"
@@ -23,6 +25,14 @@ struct EffectSettings {
     int fadeStart = 0, fadeEnd = 100; // custom fade, percent
     double silence = 1.0;      // seconds, 0..600
     int silencePosition = 2;   // 0 start of file, 1 end of file, 2 insertion point
+    // The echoes: kept in module memory only.
+    struct Echo {
+        double seconds = 0.1;  // 0..5.0
+        int feedback = 50;     // percent, 0..200
+        bool multiple = false; // each echo echoed again
+    } delay, preDelay;
+    int flangeType = 0;        // 0 light, 1 medium, 2 heavy
+    int flangeFeedback = 70;   // 70 + 10 x type
 };
 
 struct ModuleState {
@@ -30,6 +40,8 @@ struct ModuleState {
     numfmt::Separators separators;
     uintptr_t helpOwner = 0; // the frame of the current call
     EffectSettings settings;
+    const char *caption = "Effects";       // of the module's message boxes
+    const char *helpFile = "orvelfx.html"; // beside the module file
 };
 ModuleState &module();
 
@@ -42,7 +54,7 @@ void writeSetting(const char *key, const std::string &value);
 // The locale's separators: section "intl" of WIN.INI, else the C library's locale.
 numfmt::Separators readSeparators();
 
-// Message boxes of the module: owner the focused window, caption "Effects".
+// Message boxes of the module: owner the focused window, the module's caption.
 int16_t fxMessage(const char *text, uint16_t style);
 inline constexpr uint16_t kInfo = 0x40, kStop = 0x10, kOkCancel = 0x01;
 
@@ -57,12 +69,39 @@ bool shiftRun(const SampleDocument *doc);
 // never stays behind, and leaves nothing to undo.
 orvel::UndoGuard saveUndoRange(SampleDocument *doc, const char *undoText, int32_t words);
 
+// The journal of an effect that also changes the length: the words saved from startWord, and
+// the entries that take the change of length back, written before the saved words (frames
+// inserted at the start: removed first, so the words go back where they were) or after them
+// (frames appended, a new length). An entry of type 0 is not written.
+struct UndoPlan {
+    int32_t startWord = 0;
+    int32_t words = 0;
+    UndoEntry before{0, 0, 0};
+    UndoEntry after{0, 0, 0};
+};
+orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, const UndoPlan &plan);
+
 inline constexpr const char *kCantUndo = ORVEL_CANT_UNDO_TEXT;
+
+// Steps 1 and 2 of every entry: a record to work on (else a beep), its frame kept as the help
+// owner.
+bool beginEntry(SampleDocument *doc);
+// The document's values changed: redraw, modified, the cache written back.
+void changedValues(SampleDocument *doc);
+// The end of an effect whose work failed or was cancelled after its undo data were saved: the
+// sound is put back. Returns -1.
+int16_t abandonEffect(orvel::UndoGuard &undo);
+// The end of an effect that did its work: the journal stays for Undo.
+void finishEffect(SampleDocument *doc, orvel::UndoGuard &undo);
 
 // Runs op(callback) inside the progress dialog (caption, status line) owned by the frame and
 // returns its result: ORVEL_CANCELLED after Cancel, -1 when no dialog could be made.
 int16_t runInProgress(const SampleDocument *doc, const char *caption, const char *text,
                       const std::function<int16_t(ProgressCallback)> &op);
+
+// The second status line of the progress dialog that runs now (a work routine going through
+// several stages names them there). The dialog keeps the pointer: the text must outlive it.
+void setProgressLine2(const char *text);
 
 // SAMPLEMODIFY in the progress dialog.
 int16_t runSampleModify(SampleDocument *doc, int16_t operation, int32_t start, int32_t frames, int16_t channel,
@@ -89,6 +128,13 @@ private:
 using BlockFn = std::function<void(int16_t *words, long frames)>;
 int16_t forEachBlock(SampleDocument *doc, int32_t first, int32_t frames, bool writing, const BlockFn &fn,
                      ProgressCallback callback);
+
+// Opens the module's help file at its contents (context 0) or at a dialog's context number.
+void openHelp(int context);
+
+// Grays or enables the items of the module's entries in the menu bar that holds them (the
+// document's, else menuBar, the one the host named at start).
+void enableEntryItems(const SampleDocument *doc, uintptr_t menuBar, const SModEntry *entries, int count, bool enabled);
 
 // Loads the cache so that it holds the frame; the words of that frame in the buffer, or null
 // when the data file could not be read (or a dirty cache not written).

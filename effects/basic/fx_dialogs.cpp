@@ -3,10 +3,8 @@
 #include "fx_course.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QCheckBox>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,10 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QUrl>
 #include <QVBoxLayout>
-
-#include <dlfcn.h>
 
 #include <functional>
 #include <string>
@@ -106,6 +101,26 @@ QLineEdit *edit(QWidget *parent, int controlId, const std::string &text) {
 }
 
 std::string editText(const QLineEdit *e) { return e->text().left(9).toStdString(); }
+
+// A time in seconds from an edit: a number, not negative and at most max; else the message that
+// says which, and false.
+bool readSeconds(const QLineEdit *e, double max, const char *negative, const char *tooLarge, double &value) {
+    double v = 0;
+    if (!numfmt::parseReal(editText(e), v, module().separators)) {
+        fxMessage("Illegal character in number.", kInfo);
+        return false;
+    }
+    if (v < 0) {
+        fxMessage(negative, kInfo);
+        return false;
+    }
+    if (v > max) {
+        fxMessage(tooLarge, kInfo);
+        return false;
+    }
+    value = v;
+    return true;
+}
 
 } // namespace
 
@@ -237,20 +252,8 @@ int silenceDialog(const SampleDocument *doc) {
     }
     choices[std::clamp(s.silencePosition, 0, 2)]->setChecked(true);
     d.validate = [&] {
-        double v = 0;
-        if (!numfmt::parseReal(editText(e), v, module().separators)) {
-            fxMessage("Illegal character in number.", kInfo);
+        if (!readSeconds(e, 600.0, "Positive Lengths only please!", "Maximum Silence length is 600 Seconds", s.silence))
             return false;
-        }
-        if (v < 0) {
-            fxMessage("Positive Lengths only please!", kInfo);
-            return false;
-        }
-        if (v > 600.0) {
-            fxMessage("Maximum Silence length is 600 Seconds", kInfo);
-            return false;
-        }
-        s.silence = v;
         for (int i = 0; i < 3; ++i)
             if (choices[i]->isChecked())
                 s.silencePosition = i;
@@ -260,21 +263,68 @@ int silenceDialog(const SampleDocument *doc) {
     return d.run();
 }
 
-void showHelp(int context) {
-    // The help file lies beside the module file: ORVELFX.HLP is read as orvelfx.html there.
-    Dl_info info{};
-    QString dir = QDir::currentPath();
-    if (dladdr(reinterpret_cast<void *>(&showHelp), &info) && info.dli_fname)
-        dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-    const QString file = QDir(dir).filePath(QStringLiteral("orvelfx.html"));
-    if (!QFileInfo::exists(file)) {
-        fxMessage(("Cannot find the help file " + file.toStdString() + ".").c_str(), kInfo);
-        return;
-    }
-    QUrl url = QUrl::fromLocalFile(file);
-    if (context > 0)
-        url.setFragment(QString::number(context));
-    QDesktopServices::openUrl(url);
+int delayDialog(const SampleDocument *doc, bool before) {
+    EffectSettings::Echo &s = before ? module().settings.preDelay : module().settings.delay;
+    EffectDialog d(doc, "Delay", before ? "PreDelay/PreEcho" : "Delay/Echo", before ? kHelpPreDelay : kHelpDelay);
+    std::string time = numfmt::formatPicture(s.seconds, "0.0000", module().separators);
+    numfmt::addLeadingZero(time, module().separators);
+    QLineEdit *e = edit(&d, kDelayEdit, time);
+    auto *bar = new QScrollBar(Qt::Horizontal, &d);
+    bar->setObjectName(id(kFeedbackBar));
+    bar->setRange(0, 200);
+    bar->setSingleStep(1);
+    bar->setPageStep(5);
+    bar->setValue(std::clamp(s.feedback, 0, 200));
+    bar->setMinimumWidth(160);
+    QLabel *text = label(&d, QString::number(bar->value()), kFeedbackText);
+    auto *multiple = new QCheckBox(QStringLiteral("&Multiple Echo"), &d);
+    multiple->setObjectName(id(kMultipleCheck));
+    multiple->setChecked(s.multiple);
+    d.body->addWidget(label(&d, QStringLiteral("&Delay (seconds)")), 0, 0);
+    d.body->addWidget(e, 0, 1);
+    d.body->addWidget(label(&d, QStringLiteral("&Feedback (%)")), 1, 0);
+    d.body->addWidget(bar, 1, 1);
+    d.body->addWidget(text, 1, 2);
+    d.body->addWidget(multiple, 2, 0, 1, 3);
+    // The Home key gives the largest feedback and End none, as the bar has always done.
+    QObject::connect(bar, &QScrollBar::actionTriggered, &d, [bar](int action) {
+        if (action == QAbstractSlider::SliderToMinimum)
+            bar->setSliderPosition(200);
+        else if (action == QAbstractSlider::SliderToMaximum)
+            bar->setSliderPosition(0);
+    });
+    QObject::connect(bar, &QScrollBar::valueChanged, &d,
+                     [text](int value) { text->setText(QString::number(std::clamp(value, 0, 200))); });
+    // Each click is kept at once, even when the dialog is then cancelled.
+    QObject::connect(multiple, &QCheckBox::clicked, &d, [&s](bool on) { s.multiple = on; });
+    d.validate = [&] {
+        if (!readSeconds(e, 5.0, "Positive delay times only please!", "Delay can't be greater than 5.0 Seconds.", s.seconds))
+            return false;
+        s.feedback = std::clamp(bar->value(), 0, 200);
+        return true;
+    };
+    e->setFocus();
+    return d.run();
 }
+
+int flangeDialog(const SampleDocument *doc) {
+    EffectSettings &s = module().settings;
+    EffectDialog d(doc, "Flange", "Flange", kHelpFlange);
+    const char *texts[3] = {"&Light", "&Medium", "&Heavy"};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new QRadioButton(QString::fromLatin1(texts[i]), &d);
+        b->setObjectName(id(kFlangeLight + i));
+        b->setChecked(i == std::clamp(s.flangeType, 0, 2));
+        // The type is kept at the click, the feedback only with OK.
+        QObject::connect(b, &QRadioButton::clicked, &d, [&s, i] { s.flangeType = i; });
+        d.body->addWidget(b, i, 0);
+    }
+    const int r = d.run();
+    if (r == 0)
+        s.flangeFeedback = 70 + 10 * std::clamp(s.flangeType, 0, 2);
+    return r;
+}
+
+void showHelp(int context) { openHelp(context); }
 
 } // namespace orvel::fx

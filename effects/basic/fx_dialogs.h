@@ -12,6 +12,9 @@ int customFadeDialog(const SampleDocument *doc); // "CustomFade"
 int dcOffsetDialog(const SampleDocument *doc);   // "DCOffset"
 int distortionDialog(const SampleDocument *doc); // "DISTORTION"
 int silenceDialog(const SampleDocument *doc);    // "SILENCE"
+// "Delay", captioned "Delay/Echo" or, for the echo before the sound, "PreDelay/PreEcho".
+int delayDialog(const SampleDocument *doc, bool before);
+int flangeDialog(const SampleDocument *doc);     // "Flange"
 
 // Opens the module's help file at its contents (context 0) or at a dialog's context number.
 void showHelp(int context);
@@ -24,6 +27,8 @@ enum : int {
     kOffsetEdit = 403, kOffsetLabel = 404,
     kThresholdEdit = 411, kOutputEdit = 415,
     kSilenceEdit = 200, kSilenceStart = 412, kSilenceEnd = 413, kSilenceInsertion = 414,
+    kDelayEdit = 200, kFeedbackBar = 101, kFeedbackText = 102, kMultipleCheck = 202,
+    kFlangeLight = 103, kFlangeMedium = 104, kFlangeHeavy = 105,
 };
 enum : int {
     kHelpDcOffset = 103, kHelpDelay = 104, kHelpPreDelay = 105, kHelpFlange = 106, kHelpSilence = 107,

@@ -73,14 +73,7 @@ const char *helpString(uint16_t id) {
 uintptr_t g_menuBar = 0;
 
 void enableItems(const SampleDocument *doc, bool enabled) {
-    const QWidget *bar = reinterpret_cast<const QWidget *>(g_menuBar);
-    if (doc && doc->documentMenu)
-        bar = reinterpret_cast<const QWidget *>(doc->documentMenu);
-    if (!bar)
-        return;
-    for (const SModEntry &e : g_entries)
-        if (e.commandId != 0)
-            enableMenuItem(bar, e.commandId, enabled);
+    enableEntryItems(doc, g_menuBar, g_entries, sizeof g_entries / sizeof g_entries[0], enabled);
 }
 
 // LibMain: the instance handle and the locale's separators.

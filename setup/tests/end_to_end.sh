@@ -32,6 +32,12 @@ for _ in $(seq 600); do
   kill -0 "$setup" 2>/dev/null || break
   sleep 0.1
 done
+# The closing message has the main window's title: wait until it is shown beside it, else the
+# key may go to the main window.
+for _ in $(seq 600); do
+  [ "$(xdotool search --onlyvisible --name '^Orvel 2.0 Setup$' | wc -l)" -ge 2 ] && break
+  sleep 0.1
+done
 w=$(window '^Orvel 2.0 Setup$') && [ -n "$w" ] || fail "no closing message"
 press "$w" Return
 for _ in $(seq 300); do kill -0 "$setup" 2>/dev/null || break; sleep 0.1; done

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -19,116 +20,17 @@
 #include "platform/gui/module_loader.h"
 #include "orvel_module.h"
 #include "platform/profile.h"
+#include "module_test_support.h"
 #include "test_document.h"
 #include "ui_hooks.h"
 
 namespace orvel::test {
 namespace {
 
-using Entry = int16_t (*)(SampleDocument *);
-
-// Deals with the next modal windows in order; each step gets the window and acts on it.
-class Modals {
-public:
-    using Step = std::function<void(QWidget *)>;
-    explicit Modals(std::vector<Step> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-    int seen() const { return static_cast<int>(titles.size()); }
-    QStringList titles, texts;
-
-private:
-    void poll() {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == last_ || next_ >= steps_.size())
-            return;
-        // Progress dialogs (their bar is control 102) come and go on their own.
-        if (QWidget *bar = w->findChild<QWidget *>(QStringLiteral("102")); bar && !qobject_cast<QLabel *>(bar))
-            return;
-        last_ = w;
-        titles << w->windowTitle();
-        QStringList labels;
-        for (QLabel *l : w->findChildren<QLabel *>())
-            labels << l->text();
-        texts << labels.join(QLatin1Char('\n'));
-        // Acted on later, so that a box the step opens is seen by this timer too.
-        QTimer::singleShot(0, w, [step = steps_[next_++], w] { step(w); });
-    }
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    QPointer<QWidget> last_;
-    QTimer timer_;
-};
-
-void click(QWidget *w, const char *name) {
-    if (auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name)))
-        b->click();
-}
-// Message boxes: the buttons are found by their text.
-Modals::Step pressText(const QString &text) {
-    return [text](QWidget *w) {
-        for (QPushButton *b : w->findChildren<QPushButton *>())
-            if (b->text().remove(QLatin1Char('&')) == text) {
-                b->click();
-                return;
-            }
-    };
-}
-Modals::Step pressOk() { return pressText(QStringLiteral("OK")); }
-Modals::Step setEdit(int id, const QString &text, bool ok = true) {
-    return [=](QWidget *w) {
-        w->findChild<QLineEdit *>(QString::number(id))->setText(text);
-        if (ok)
-            click(w, "1");
-    };
-}
-Modals::Step setBar(int id, int position, bool ok = true) {
-    return [=](QWidget *w) {
-        w->findChild<QScrollBar *>(QString::number(id))->setValue(position);
-        if (ok)
-            click(w, "1");
-    };
-}
-
-class FxModule : public ::testing::Test {
+class FxModule : public EffectModuleTest {
 protected:
-    static void SetUpTestSuite() {
-        mod = loadModule(QStringLiteral("orvelfx.dll")).release();
-        ASSERT_NE(mod, nullptr);
-        descriptor = mod->function<SModEnumFunctionsProc>("SModEnumFunctions")();
-        handler = mod->function<SModEventHandlerProc>("EventHandler");
-    }
-    void SetUp() override {
-        ASSERT_NE(descriptor, nullptr);
-        handler(EVT_INIT, nullptr, 0, 0);
-    }
-    Entry entry(const char *name) const {
-        auto e = mod->function<Entry>(name);
-        EXPECT_NE(e, nullptr) << name;
-        return e;
-    }
-    int16_t run(const char *name, TestDocument &d, bool shift = false) {
-        d->invokeFlags = shift ? 1 : 0;
-        d->needsRepaint = d->positionsChanged = d->modified = 0;
-        return entry(name)(d.get());
-    }
-    static void select(TestDocument &d, int32_t start, int32_t end, int channel = 2) {
-        d->selStart = start;
-        d->selEnd = end;
-        d->selChannel = static_cast<uint16_t>(channel);
-    }
-    int16_t undo(TestDocument &d) { return DOUNDO(d.get(), nullptr); }
-
-    ScratchDir dir;
-    static LoadedModule *mod;
-    static SModDescriptor *descriptor;
-    static SModEventHandlerProc handler;
+    static void SetUpTestSuite() { loadSuite("orvelfx.dll"); }
 };
-LoadedModule *FxModule::mod = nullptr;
-SModDescriptor *FxModule::descriptor = nullptr;
-SModEventHandlerProc FxModule::handler = nullptr;
 
 TEST_F(FxModule, DescriptorHasTwentyEntriesInMenuOrder) {
     EXPECT_EQ(std::string(descriptor->signature, 4), "ORVX");
@@ -400,25 +302,370 @@ TEST_F(FxModule, CancelPutsTheSoundBack) {
         SCOPED_TRACE(c.entry);
         TestDocument d(dir.path(), 2, in);
         select(d, 10, 99000);
-        static int yields, cancelAt;
-        yields = 0;
-        cancelAt = c.cancelAtYield;
-        static support::UiHooks saved;
-        saved = support::uiHooks();
-        support::uiHooks().progressYield = [](ProgressRecord *r) -> int16_t {
-            if (++yields == cancelAt)
-                return 0;
-            return saved.progressYield(r);
-        };
-        const int16_t r = run(c.entry, d);
-        support::uiHooks() = saved;
+        int16_t r, yields;
+        {
+            ProgressWatch cancel(c.cancelAtYield);
+            r = run(c.entry, d);
+            yields = static_cast<int16_t>(cancel.yields);
+        }
         EXPECT_EQ(r, -1);
-        EXPECT_GE(yields, cancelAt);
+        EXPECT_GE(yields, c.cancelAtYield);
         EXPECT_TRUE(d.words() == in);
         EXPECT_STREQ(d->undoText, c.undoText);
     }
 }
 
+
+// ---- Echoes and resampling ----
+
+// The delay dialog's settings; the check box is clicked only when it must change.
+Modals::Step delayStep(const QString &seconds, int feedback, bool multiple) {
+    return [=](QWidget *w) {
+        auto *box = w->findChild<QCheckBox *>(QStringLiteral("202"));
+        if (box->isChecked() != multiple)
+            box->click();
+        w->findChild<QScrollBar *>(QStringLiteral("101"))->setValue(feedback);
+        setEdit(200, seconds)(w);
+    };
+}
+
+int16_t mixModel(int16_t w, int16_t e, int fb) { return static_cast<int16_t>(std::clamp(w + e * fb / 100, -32768, 32767)); }
+
+// The words of a frame an effect touches.
+struct ChannelMask {
+    bool word[2];
+    static ChannelMask of(int channels, int channel) {
+        if (channels == 2 && channel != 2)
+            return {{channel == 0, channel == 1}};
+        return {{true, true}};
+    }
+};
+
+// The echoes as plain loops over the whole sound, in the order each one is defined in: what the
+// block and cache paths must produce.
+struct EchoCase {
+    bool before, multiple;
+    int channels, channel;
+    int32_t frames, selStart, selEnd, d;
+    int fb;
+    uint16_t cacheSize;
+};
+Words echoModel(const EchoCase &c, Words x) {
+    const int ch = c.channels;
+    const ChannelMask mask = ChannelMask::of(ch, c.channel);
+    auto mixFrame = [&](Words &y, const Words &src, int64_t n, int64_t from) {
+        for (int k = 0; k < ch; ++k)
+            if (mask.word[k])
+                y[n * ch + k] = mixModel(y[n * ch + k], src[from * ch + k], c.fb);
+    };
+    if (!c.before) {
+        const int64_t E = c.selEnd + static_cast<int64_t>(c.d);
+        if (static_cast<int64_t>(x.size()) < (E + 1) * ch)
+            x.resize((E + 1) * ch, 0);
+        const Words old = x;
+        for (int64_t n = c.selStart + c.d; n <= E; ++n)
+            mixFrame(x, c.multiple ? x : old, n, n - c.d);
+        return x;
+    }
+    const int64_t f = c.selStart < c.d ? c.d - c.selStart : 0;
+    x.insert(x.begin(), f * ch, 0);
+    const int64_t s = c.selStart + f, e = c.selEnd + f;
+    const Words old = x;
+    if (c.multiple)
+        for (int64_t n = e - c.d; n >= s - c.d; --n)
+            mixFrame(x, x, n, n + c.d);
+    else
+        for (int64_t n = s - c.d; n <= e - c.d; ++n)
+            mixFrame(x, old, n, n + c.d);
+    return x;
+}
+
+// A sound with every kind of word, and loud enough to clip with large feedback.
+Words busySound(size_t words) {
+    Words w(words);
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] = static_cast<int16_t>((i * 7919) % 60001 - 30000);
+    return w;
+}
+
+void setCacheSize(TestDocument &d, uint16_t size) {
+    d->cacheSize = size;
+    d->cacheStart = 0;
+    d->cacheEnd = -1;
+    ReadSampleWord(d.get(), 0, 0, 1);
+}
+
+// The worked click trains at 11025 Hz (d = 1102): one echo, or echoes of echoes every d frames
+// to the end of the grown sound, clipped at full scale.
+TEST_F(FxModule, DelayClickTrainsGrowTheSoundAndUndo) {
+    struct Case {
+        int feedback;
+        bool multiple;
+        std::vector<std::pair<int32_t, int16_t>> clicks; // every non-zero frame afterwards
+    } cases[] = {
+        {50, false, {{100, 10000}, {1202, 5000}}},
+        {50, true, {{100, 10000}, {1202, 5000}, {2304, 2500}, {3406, 1250}}},
+        {200, true, {{100, 10000}, {1202, 20000}, {2304, 32767}, {3406, 32767}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.feedback) + (c.multiple ? " multiple" : " single"));
+        Words in(3000, 0);
+        in[100] = 10000;
+        TestDocument d(dir.path(), 1, in);
+        d->rate = 11025;
+        select(d, 100, 2999);
+        Modals dialog({delayStep(QStringLiteral("0.1"), c.feedback, c.multiple)});
+        ASSERT_EQ(run("DelaySample", d), 0);
+        ASSERT_EQ(dialog.titles.value(0), QStringLiteral("Delay/Echo"));
+        EXPECT_EQ(d->sampleWords, 3000u + 1102u);
+        EXPECT_EQ(d->frames, 4102u);
+        Words expected(4102, 0);
+        for (auto [at, value] : c.clicks)
+            expected[at] = value;
+        EXPECT_EQ(d.words(), expected);
+        EXPECT_EQ(d->selStart, 100);
+        EXPECT_EQ(d->selEnd, 4101);
+        EXPECT_EQ(d->cursorPos, 4102);
+        EXPECT_EQ(d->positionsChanged, 1);
+        EXPECT_EQ(d->modified, 1);
+        EXPECT_STREQ(d->undoText, "&Undo Delay\tCtrl+Z");
+        ASSERT_EQ(undo(d), 0);
+        EXPECT_EQ(d->sampleWords, 3000u);
+        EXPECT_EQ(d.words(), in);
+    }
+}
+
+// Every path (word by word through the cache, blocks shorter than the delay, whole buffers;
+// forwards and backwards; stereo channels; growth at either end or none) against the loops
+// above, and undo back to the exact sound. A small cache makes short sounds take each path.
+TEST_F(FxModule, EchoPathsAgreeWithTheDefinitionAndUndoExactly) {
+    const EchoCase cases[] = {
+        // after the sound: small delay (cache), delay below one buffer, delay above one buffer
+        {false, true, 2, 2, 700, 40, 699, 25, 60, 256},   {false, true, 2, 2, 700, 40, 699, 50, 60, 256},
+        {false, true, 2, 1, 700, 40, 500, 100, 150, 256}, {false, true, 1, 0, 700, 3, 600, 100, 90, 256},
+        {false, true, 1, 0, 900, 0, 899, 25, 50, 32768},  {false, false, 2, 0, 700, 40, 699, 25, 100, 256},
+        {false, false, 1, 0, 700, 10, 300, 100, 200, 256},
+        // before the sound: with room made at the start and without
+        {true, false, 2, 2, 700, 10, 699, 25, 60, 256},   {true, false, 2, 2, 700, 60, 650, 50, 60, 256},
+        {true, false, 1, 0, 700, 150, 699, 100, 80, 256}, {true, true, 2, 2, 700, 10, 600, 50, 70, 256},
+        {true, true, 2, 0, 700, 300, 699, 100, 200, 256}, {true, true, 1, 0, 900, 30, 899, 25, 50, 32768},
+    };
+    for (const EchoCase &c : cases) {
+        SCOPED_TRACE(std::string(c.before ? "pre " : "") + (c.multiple ? "multi" : "single") + " channels " +
+                     std::to_string(c.channels) + "/" + std::to_string(c.channel) + " d " + std::to_string(c.d) +
+                     " cache " + std::to_string(c.cacheSize));
+        const Words in = busySound(static_cast<size_t>(c.frames) * c.channels);
+        TestDocument d(dir.path(), static_cast<uint16_t>(c.channels), in);
+        setCacheSize(d, c.cacheSize);
+        d->rate = 100; // d = 100 x seconds exactly
+        select(d, c.selStart, c.selEnd, c.channel);
+        Modals dialog({delayStep(QString::number(c.d / 100.0), c.fb, c.multiple)});
+        ASSERT_EQ(run(c.before ? "PreDelaySample" : "DelaySample", d), 0);
+        const Words expected = echoModel(c, in);
+        EXPECT_EQ(d->sampleWords, expected.size());
+        EXPECT_TRUE(d.words() == expected);
+        ASSERT_EQ(undo(d), 0);
+        EXPECT_EQ(d->sampleWords, in.size());
+        EXPECT_TRUE(d.words() == in);
+    }
+}
+
+TEST_F(FxModule, PreDelayMakesRoomAtTheStartAndUndoRemovesIt) {
+    Words in(2000, 0);
+    in[100] = 10000;
+    for (bool multiple : {false, true}) {
+        SCOPED_TRACE(multiple ? "multiple" : "single");
+        TestDocument d(dir.path(), 1, in);
+        d->rate = 11025; // d = 1102: 1002 frames more than there are before the selection
+        d->cursorPos = 100;
+        select(d, 100, 1999);
+        Modals dialog({delayStep(QStringLiteral("0.1"), 50, multiple)});
+        ASSERT_EQ(run("PreDelaySample", d), 0);
+        ASSERT_EQ(dialog.titles.value(0), QStringLiteral("PreDelay/PreEcho"));
+        EXPECT_EQ(d->sampleWords, 3002u);
+        Words expected(3002, 0);
+        expected[0] = 5000; // the pre-echo d frames before the click, which moved by 1002
+        expected[1102] = 10000;
+        EXPECT_EQ(d.words(), expected);
+        // The single echo keeps the selection on the same sound; the multiple one takes in the echo.
+        EXPECT_EQ(d->selStart, multiple ? 0 : 1102);
+        EXPECT_EQ(d->selEnd, 3001);
+        EXPECT_EQ(d->cursorPos, multiple ? 3002 : 1102);
+        EXPECT_STREQ(d->undoText, "&Undo PreDelay\tCtrl+Z");
+        ASSERT_EQ(undo(d), 0);
+        EXPECT_EQ(d->sampleWords, 2000u);
+        EXPECT_EQ(d.words(), in);
+    }
+}
+
+TEST_F(FxModule, FlangeEchoesEveryEightMillisecondsInsideTheSelection) {
+    Words in(1000, 0);
+    in[0] = 10000;
+    TestDocument d(dir.path(), 1, in);
+    d->rate = 22050; // d = 176
+    select(d, 0, 999);
+    // A type clicked in a cancelled dialog stays chosen; its feedback comes only with OK.
+    Modals cancelled({[](QWidget *w) {
+        w->findChild<QRadioButton *>(QStringLiteral("105"))->click();
+        click(w, "2");
+    }});
+    EXPECT_EQ(run("FlangeSample", d), -1);
+    Modals light({[](QWidget *w) {
+        EXPECT_TRUE(w->findChild<QRadioButton *>(QStringLiteral("105"))->isChecked());
+        w->findChild<QRadioButton *>(QStringLiteral("103"))->click();
+        click(w, "1");
+    }});
+    ASSERT_EQ(run("FlangeSample", d), 0);
+    Words expected(1000, 0);
+    int16_t v = 10000;
+    for (int at = 0; at < 1000; at += 176, v = static_cast<int16_t>(v * 70 / 100))
+        expected[at] = v; // 10000, 7000, 4900, 3430, 2401, 1680
+    EXPECT_EQ(d.words(), expected);
+    EXPECT_EQ(d->sampleWords, 1000u);
+    EXPECT_EQ(d->selEnd, 999);
+    EXPECT_EQ(d->cursorPos, 1000);
+    EXPECT_STREQ(d->undoText, "&Undo Flange\tCtrl+Z");
+    ASSERT_EQ(undo(d), 0);
+    EXPECT_EQ(d.words(), in);
+}
+
+TEST_F(FxModule, DelayDialogRefusesBadTimesAndZeroDoesNothing) {
+    TestDocument d(dir.path(), 1, {1, 2, 3});
+    d->rate = 11025;
+    select(d, 0, 2);
+    Modals script({setEdit(200, "5.00001"), pressOk(), setEdit(200, "-1"), pressOk(), setEdit(200, "1x"), pressOk(),
+                   setEdit(200, "0")});
+    EXPECT_EQ(run("DelaySample", d), -1);
+    ASSERT_EQ(script.seen(), 7);
+    EXPECT_TRUE(script.texts[1].contains("Delay can't be greater than 5.0 Seconds."));
+    EXPECT_TRUE(script.texts[3].contains("Positive delay times only please!"));
+    EXPECT_TRUE(script.texts[5].contains("Illegal character in number."));
+    EXPECT_EQ(d.words(), (Words{1, 2, 3}));
+    EXPECT_EQ(d->modified, 0);
+
+    // The check box keeps its click through Cancel; 5.0 itself is accepted.
+    bool before = false;
+    Modals cancel({[&](QWidget *w) {
+        auto *box = w->findChild<QCheckBox *>(QStringLiteral("202"));
+        before = box->isChecked();
+        box->click();
+        click(w, "2");
+    }});
+    EXPECT_EQ(run("PreDelaySample", d), -1);
+    Modals again({[&](QWidget *w) {
+        EXPECT_NE(w->findChild<QCheckBox *>(QStringLiteral("202"))->isChecked(), before);
+        setEdit(200, "5.0")(w);
+    }});
+    EXPECT_EQ(run("PreDelaySample", d), 0);
+    EXPECT_EQ(d->sampleWords, 3u + 55125u);
+}
+
+TEST_F(FxModule, ResampleHalvesOrDoublesTheWholeSoundAndUndoes) {
+    struct Case {
+        const char *entry;
+        int channels;
+        Words in, out;
+    } cases[] = {
+        {"DownSample", 1, {100, 200, -3, -4}, {150, -3}},
+        {"DownSample", 1, {100, 200, 7}, {150}},                // the last odd word is dropped
+        {"DownSample", 2, {1, 2, 3, 4, 5, 6}, {2, 3}},          // and an odd last frame, whole
+        {"UpSample", 1, {100, 200}, {100, 100, 150, 200}},
+        {"UpSample", 1, {-32768, 32767}, {-32768, -32768, -1, 32767}},
+        {"UpSample", 2, {10, -10, 20, -21}, {10, -10, 10, -10, 15, -15, 20, -21}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        TestDocument d(dir.path(), static_cast<uint16_t>(c.channels), c.in);
+        d->contentState = ORVEL_CONTENT_LOADED;
+        d->viewStart = 1;
+        select(d, 0, 0);
+        ASSERT_EQ(run(c.entry, d), 0);
+        EXPECT_EQ(d.words(), c.out);
+        EXPECT_EQ(d->frames, c.out.size() / c.channels);
+        EXPECT_EQ(d->rate, 22050u);
+        EXPECT_EQ(d->selStart, -1);
+        EXPECT_EQ(d->selEnd, -1);
+        EXPECT_EQ(d->viewStart, 0);
+        EXPECT_EQ(d->needsRelayout, 1);
+        EXPECT_EQ(d->positionsChanged, 1);
+        ASSERT_EQ(undo(d), 0);
+        EXPECT_EQ(d.words(), c.in);
+    }
+    TestDocument empty(dir.path(), 1, {});
+    EXPECT_EQ(run("DownSample", empty), -1);
+    EXPECT_EQ(empty->modified, 0);
+}
+
+// Over many blocks the block edges must not show: the whole result equals the arithmetic done on
+// the whole sound at once.
+TEST_F(FxModule, ResampleAcrossBlocks) {
+    const Words in = busySound(2 * 30001);
+    Words down(30000), up(4 * 30001);
+    for (size_t i = 0; i < down.size(); ++i)
+        down[i] = static_cast<int16_t>((in[4 * (i / 2) + i % 2] + in[4 * (i / 2) + 2 + i % 2]) / 2);
+    for (size_t f = 0; f < 30001; ++f)
+        for (int k = 0; k < 2; ++k) {
+            const int p = in[2 * (f ? f - 1 : 0) + k], g = in[2 * f + k];
+            up[4 * f + k] = static_cast<int16_t>(p + (g - p) / 2);
+            up[4 * f + 2 + k] = static_cast<int16_t>(g);
+        }
+    for (uint16_t cache : {uint16_t{256}, uint16_t{32768}}) {
+        TestDocument d(dir.path(), 2, in);
+        d->contentState = ORVEL_CONTENT_LOADED;
+        setCacheSize(d, cache);
+        ASSERT_EQ(run("DownSample", d), 0);
+        EXPECT_TRUE(d.words() == down);
+        d.setWords(in);
+        ASSERT_EQ(run("UpSample", d), 0);
+        EXPECT_TRUE(d.words() == up);
+        ASSERT_EQ(undo(d), 0);
+        EXPECT_TRUE(d.words() == in);
+    }
+}
+
+// Cancel in the middle of the work: the journal puts back every word and the length.
+TEST_F(FxModule, CancelledEchoesAndResamplingPutTheSoundBack) {
+    struct Case {
+        const char *entry;
+        std::vector<Modals::Step> dialog;
+        uint32_t rate;
+    } cases[] = {
+        {"DelaySample", {delayStep(QStringLiteral("1"), 50, false)}, 11025},
+        {"DelaySample", {delayStep(QStringLiteral("0.1"), 50, true)}, 11025},  // through the cache
+        {"DelaySample", {delayStep(QStringLiteral("1"), 50, true)}, 11025},    // in blocks
+        {"PreDelaySample", {delayStep(QStringLiteral("2"), 50, true)}, 11025}, // after making room
+        {"PreDelaySample", {delayStep(QStringLiteral("0.1"), 50, false)}, 11025},
+        {"FlangeSample", {[](QWidget *w) { click(w, "1"); }}, 44100},
+        {"DownSample", {}, 11025},
+        {"UpSample", {}, 11025},
+    };
+    const Words in = busySound(200000);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        int total = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            // The first pass counts the dialog's turns, the second cancels two turns before the end.
+            ProgressWatch cancel(pass == 0 ? 0 : total - 2);
+            TestDocument d(dir.path(), 2, in);
+            d->rate = c.rate;
+            d->contentState = ORVEL_CONTENT_LOADED;
+            select(d, 3000, 99999);
+            Modals dialog(c.dialog);
+            const int16_t r = run(c.entry, d);
+            if (pass == 0) {
+                ASSERT_EQ(r, 0);
+                total = cancel.yields;
+                ASSERT_GT(total, 20);
+                continue;
+            }
+            EXPECT_EQ(r, -1);
+            EXPECT_EQ(d->sampleWords, in.size());
+            EXPECT_EQ(d->frames, in.size() / 2);
+            EXPECT_TRUE(d.words() == in);
+            EXPECT_STREQ(d->undoText, "Can't &Undo");
+        }
+    }
+}
 } // namespace
 } // namespace orvel::test
 
