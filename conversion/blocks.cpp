@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codecs/codecs.h"
+#include "codecs/wide_pcm.h"
 #include "smpconv_internal.h"
 
 namespace smpconv {
@@ -90,17 +91,15 @@ int32_t decodeAdpcm(const SAMPLEFILEINFO &source, uint8_t *b, int32_t count) {
     }
 }
 
-// The wider formats narrow in place; returns the decoded byte count.
-int32_t decodeWide(uint16_t format, uint8_t *b, int32_t count) {
+// Wide samples to words at the start of the block; returns the word bytes.
+int32_t narrow(uint16_t format, uint8_t *b, int32_t count) {
     const unsigned width = widePcmBytes(format);
     const int32_t samples = fitting(count, 1) / static_cast<int32_t>(width);
     widePcmTo16(format, b, static_cast<std::size_t>(samples), reinterpret_cast<int16_t *>(b));
     return samples * 2;
 }
 
-int32_t decodeAlaw(uint8_t *b, int32_t count) {
-    return widen(b, fitting(count, 2), [](uint8_t v) { return int32_t{alawDecode(v)}; });
-}
+bool isWide(uint16_t format) { return widePcmBytes(format) != 0; }
 
 } // namespace
 
@@ -137,16 +136,12 @@ int32_t BLOCKTO8BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer) {
     case SMP_FMT_YAMAHA_ADPCM:
     case SMP_FMT_DIALOGIC_ADPCM:
     case SMP_FMT_DVI_ADPCM: return keepByte(b, decodeAdpcm(*source, b, count), 1, 0x80);
-    case SMP_FMT_ALAW: return keepByte(b, decodeAlaw(b, count), 1, 0x80);
-    case SMP_FMT_24BIT_SIGNED:
-    case SMP_FMT_32BIT_SIGNED:
-    case SMP_FMT_FLOAT32:
-    case SMP_FMT_FLOAT64:
-    case SMP_FMT_24BIT_SIGNED_BE:
-    case SMP_FMT_32BIT_SIGNED_BE:
-    case SMP_FMT_FLOAT32_BE:
-    case SMP_FMT_FLOAT64_BE: return keepByte(b, decodeWide(source->wDataFormat, b, count), 1, 0x80);
-    default: return count; // 8-bit unsigned, VOC data already unpacked, and the formats never decoded
+    case SMP_FMT_ALAW:
+        for (int32_t i = 0; i < count; ++i) b[i] = static_cast<uint8_t>((alawDecode(b[i]) >> 8) ^ 0x80);
+        return count;
+    default:
+        if (isWide(source->wDataFormat)) return keepByte(b, narrow(source->wDataFormat, b, count), 1, 0x80);
+        return count; // 8-bit unsigned, VOC data already unpacked, and the formats never decoded
     }
 }
 
@@ -169,6 +164,7 @@ int32_t BLOCKTO16BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer, uint16
             return signOnly ? s : s * 256;
         });
     case SMP_FMT_ULAW: return widen(b, fitting(count, 2), [](uint8_t v) { return int32_t{mulawDecode(v)}; });
+    case SMP_FMT_ALAW: return widen(b, fitting(count, 2), [](uint8_t v) { return int32_t{alawDecode(v)}; });
     case SMP_FMT_16BIT_SIGNED: return fitting(count, 1);
     case SMP_FMT_16BIT_UNSIGNED:
         count = fitting(count, 1);
@@ -187,16 +183,7 @@ int32_t BLOCKTO16BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer, uint16
     case SMP_FMT_YAMAHA_ADPCM:
     case SMP_FMT_DIALOGIC_ADPCM:
     case SMP_FMT_DVI_ADPCM: return decodeAdpcm(*source, b, count);
-    case SMP_FMT_ALAW: return decodeAlaw(b, count);
-    case SMP_FMT_24BIT_SIGNED:
-    case SMP_FMT_32BIT_SIGNED:
-    case SMP_FMT_FLOAT32:
-    case SMP_FMT_FLOAT64:
-    case SMP_FMT_24BIT_SIGNED_BE:
-    case SMP_FMT_32BIT_SIGNED_BE:
-    case SMP_FMT_FLOAT32_BE:
-    case SMP_FMT_FLOAT64_BE: return decodeWide(source->wDataFormat, b, count);
-    default: return 0;
+    default: return isWide(source->wDataFormat) ? narrow(source->wDataFormat, b, count) : 0;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codecs/codecs.h"
+#include "codecs/wide_pcm.h"
 #include "file_io.h"
 #include "formats/format_io.h"
 #include "smpconv_internal.h"
@@ -99,6 +100,7 @@ bool validShape(const SAMPLEFILEINFO &r) {
 
 // Bytes of source data that make whole frames, so that no converter sees half a sample.
 uint32_t sourceUnit(const SAMPLEFILEINFO &src) {
+    if (const unsigned width = widePcmBytes(src.wDataFormat)) return width * src.wChannels;
     switch (src.wDataFormat) {
     case SMP_FMT_ULAW:
     case SMP_FMT_ALAW: return src.wChannels;
@@ -106,9 +108,7 @@ uint32_t sourceUnit(const SAMPLEFILEINFO &src) {
     case SMP_FMT_MS_ADPCM:
     case SMP_FMT_YAMAHA_ADPCM:
     case SMP_FMT_DIALOGIC_ADPCM: return 1;
-    default:
-        if (const unsigned width = widePcmBytes(src.wDataFormat)) return width * std::max<uint32_t>(src.wChannels, 1);
-        return std::max<uint32_t>(frameSize(src), 1);
+    default: return std::max<uint32_t>(frameSize(src), 1);
     }
 }
 

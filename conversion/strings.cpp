@@ -72,12 +72,12 @@ constexpr StringEntry kStrings[] = {
     {218, "16 Bit Signed Motorola"},
     {219, "16 Bit Unsigned Motorola"},
     {220, "24 Bit Signed"},
-    {221, "32 Bit Signed"},
-    {222, "32 Bit Float"},
-    {223, "64 Bit Float"},
-    {224, "24 Bit Signed Motorola"},
-    {225, "32 Bit Signed Motorola"},
-    {226, "32 Bit Float Motorola"},
+    {221, "24 Bit Signed Motorola"},
+    {222, "32 Bit Signed"},
+    {223, "32 Bit Signed Motorola"},
+    {224, "32 Bit Float"},
+    {225, "32 Bit Float Motorola"},
+    {226, "64 Bit Float"},
     {227, "64 Bit Float Motorola"},
 };
 

@@ -38,7 +38,7 @@ typedef struct SAMPLEFILEINFO {
     uint16_t wFormatTag;     /* the encoding as the file itself states it, 0 where it has none */
     uint16_t wReserved1;     /* 0; 1 for a SoundEdit file read by the Macintosh reader */
     uint16_t wStoredBits;    /* bits per stored sample where they differ from wBitsPerSample:
-                                ADPCM 4, the wider formats 24, 32 or 64; set by those readers only */
+                                ADPCM 4, WAVE's wider formats 24, 32 or 64; set by those readers */
     uint16_t wReserved2;
     uint32_t dwStoredLength; /* bytes of sample data as stored in the file */
     SMPCONVPROGRESSPROC lpfnProgress; /* progress of a conversion, or NULL */
@@ -87,15 +87,14 @@ enum {
     SMP_FMT_DIALOGIC_ADPCM = 17,
     SMP_FMT_16BIT_SIGNED_BE = 18,
     SMP_FMT_16BIT_UNSIGNED_BE = 19,
-    /* Wider samples, read only: decoded to 16-bit words rounded to nearest, floats (full scale
-     * 1.0) clipped. A reader sets wBitsPerSample 16 and wStoredBits to the stored width. */
+    /* Wider stored samples, decoded to 16 bits (wBitsPerSample 16) and never written. */
     SMP_FMT_24BIT_SIGNED = 20,
-    SMP_FMT_32BIT_SIGNED = 21,
-    SMP_FMT_FLOAT32 = 22,
-    SMP_FMT_FLOAT64 = 23,
-    SMP_FMT_24BIT_SIGNED_BE = 24,
-    SMP_FMT_32BIT_SIGNED_BE = 25,
-    SMP_FMT_FLOAT32_BE = 26,
+    SMP_FMT_24BIT_SIGNED_BE = 21,
+    SMP_FMT_32BIT_SIGNED = 22,
+    SMP_FMT_32BIT_SIGNED_BE = 23,
+    SMP_FMT_FLOAT32 = 24,
+    SMP_FMT_FLOAT32_BE = 25,
+    SMP_FMT_FLOAT64 = 26,
     SMP_FMT_FLOAT64_BE = 27,
     SMP_FMT_COUNT = 28,
     SMP_FMT_DEFAULT = 0xFFFF

@@ -10,7 +10,6 @@
 // apart from its input.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,19 +18,6 @@ namespace smpconv {
 // ---- mu-law (ITU-T G.711, 16-bit expansion: 0x00 -> -32124, 0x80 -> 32124, 0x7F/0xFF -> 0)
 extern const int16_t kMulawTable[256];
 inline int16_t mulawDecode(uint8_t code) { return kMulawTable[code]; }
-
-// ---- A-law (ITU-T G.711, 16-bit expansion: 0xD5 -> 8, 0x55 -> -8, 0xAA -> 32256)
-extern const std::array<int16_t, 256> kAlawTable;
-inline int16_t alawDecode(uint8_t code) { return kAlawTable[code]; }
-
-// ---- Wider PCM and floating point, to 16-bit words: integers rounded to nearest (halves up),
-// floats scaled by 32768, rounded to nearest and clipped at full scale; NaN gives 0.
-// Bytes per stored sample of a wide format (SMP_FMT_24BIT_SIGNED ... SMP_FMT_FLOAT64_BE), 0 for
-// any other format.
-unsigned widePcmBytes(uint16_t format);
-// samples stored samples -> samples words. Output word i is stored after input sample i is read,
-// so out may equal in.
-void widePcmTo16(uint16_t format, const uint8_t *in, std::size_t samples, int16_t *out);
 
 // ---- Dialogic (OKI) ADPCM: 12-bit predictor, 49-step table
 struct DialogicState {

@@ -1,36 +1,41 @@
-// Wider PCM and floating-point samples to the 16-bit working form.
-#include <algorithm>
+// Wide PCM and float to 16 bits. The block loops run over whole blocks of a conversion; each
+// sample is read before its word is stored and words are never wider than samples, so the
+// conversion can run in place.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize")
+#endif
+
+#include "wide_pcm.h"
+
+#include <array>
+#include <cmath>
 #include <cstring>
 
-#include "codecs.h"
 #include "smpconv.h"
 
 namespace smpconv {
 namespace {
 
-inline int16_t clip16(int32_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : v); }
-
-// Rounds half up: the step between two words lands on the upper one.
-inline int16_t from32(int64_t v) { return clip16(static_cast<int32_t>((v + 0x8000) >> 16)); }
-
-template <typename F> inline int16_t fromFloat(F x) {
-    F v = x * F(32768);
-    // NaN fails both comparisons and gives 0.
-    if (v >= F(32767)) return 32767;
-    if (v >= F(-32768)) return static_cast<int16_t>(__builtin_lrint(v));
-    return v < F(0) ? int16_t{-32768} : int16_t{0};
+inline int16_t clip16(int64_t v) {
+    return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
-inline uint32_t le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
-inline uint32_t be32(const uint8_t *p) { return p[3] | p[2] << 8 | p[1] << 16 | uint32_t{p[0]} << 24; }
-inline uint64_t le64(const uint8_t *p) { return le32(p) | uint64_t{le32(p + 4)} << 32; }
-inline uint64_t be64(const uint8_t *p) { return be32(p + 4) | uint64_t{be32(p)} << 32; }
+template <bool BigEndian> inline uint32_t read32(const uint8_t *p) {
+    return BigEndian ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]
+                     : (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
 
-// Narrows through a small local buffer a piece at a time: the compiler then sees no overlap of
-// input and output (which share the block buffer) and can keep the loop tight. A piece is read
-// whole before it is stored, and the output never reaches the input of a later piece.
-template <typename Make> inline void each(const uint8_t *in, std::size_t samples, unsigned width, int16_t *out, Make make) {
-    constexpr std::size_t kPiece = 1024;
+template <bool BigEndian> inline uint64_t read64(const uint8_t *p) {
+    const uint64_t a = read32<BigEndian>(p), b = read32<BigEndian>(p + 4);
+    return BigEndian ? (a << 32) | b : (b << 32) | a;
+}
+
+// Round half up, as the common 16-bit decoders of wide PCM do.
+inline int16_t from32(int32_t v) { return clip16((int64_t{v} + 0x8000) >> 16); }
+
+template <typename F> void each(const uint8_t *in, std::size_t samples, unsigned width, int16_t *out, F make) {
+    // Small pieces through a local buffer: the compiler sees no overlap between in and out.
+    constexpr std::size_t kPiece = 512;
     int16_t piece[kPiece];
     for (std::size_t first = 0; first < samples; first += kPiece) {
         const std::size_t n = std::min(kPiece, samples - first);
@@ -39,6 +44,20 @@ template <typename Make> inline void each(const uint8_t *in, std::size_t samples
         std::memcpy(out + first, piece, n * sizeof(int16_t));
     }
 }
+
+constexpr std::array<int16_t, 256> makeAlawTable() {
+    std::array<int16_t, 256> t{};
+    for (int code = 0; code < 256; ++code) {
+        const int a = code ^ 0x55;
+        int v = (a & 0x0F) << 4;
+        const int segment = (a & 0x70) >> 4;
+        if (segment == 0) v += 8;
+        else v = (v + 0x108) << (segment - 1);
+        t[static_cast<std::size_t>(code)] = static_cast<int16_t>((a & 0x80) ? v : -v);
+    }
+    return t;
+}
+constexpr std::array<int16_t, 256> kAlawTable = makeAlawTable();
 
 } // namespace
 
@@ -56,33 +75,42 @@ unsigned widePcmBytes(uint16_t format) {
     }
 }
 
+int16_t roundTo16(int64_t value, unsigned bits) {
+    if (bits <= 16) return clip16(value << (16 - bits));
+    const unsigned shift = bits - 16;
+    return clip16((value + (int64_t{1} << (shift - 1))) >> shift);
+}
+
+int16_t floatTo16(double value) {
+    if (!(value == value)) return 0; // NaN
+    const double scaled = std::nearbyint(value * 32768.0);
+    return static_cast<int16_t>(scaled >= 32767.0 ? 32767 : scaled <= -32768.0 ? -32768 : scaled);
+}
+
 void widePcmTo16(uint16_t format, const uint8_t *in, std::size_t samples, int16_t *out) {
     switch (format) {
-    // The upper two bytes are the word; the low byte's top bit rounds it up.
+    // 24 bits: the upper two bytes are the word and the low byte's top bit rounds it up (half up,
+    // as from32() does), in few steps for the most common wide format.
     case SMP_FMT_24BIT_SIGNED:
-        each(in, samples, 3, out, [](const uint8_t *p) {
-            return clip16(static_cast<int16_t>(p[1] | p[2] << 8) + (p[0] >> 7));
-        });
+        each(in, samples, 3, out, [](const uint8_t *p) { return clip16(static_cast<int16_t>(p[1] | p[2] << 8) + (p[0] >> 7)); });
         break;
     case SMP_FMT_24BIT_SIGNED_BE:
-        each(in, samples, 3, out, [](const uint8_t *p) {
-            return clip16(static_cast<int16_t>(p[1] | p[0] << 8) + (p[2] >> 7));
-        });
+        each(in, samples, 3, out, [](const uint8_t *p) { return clip16(static_cast<int16_t>(p[1] | p[0] << 8) + (p[2] >> 7)); });
         break;
     case SMP_FMT_32BIT_SIGNED:
-        each(in, samples, 4, out, [](const uint8_t *p) { return from32(static_cast<int32_t>(le32(p))); });
+        each(in, samples, 4, out, [](const uint8_t *p) { return from32(static_cast<int32_t>(read32<false>(p))); });
         break;
     case SMP_FMT_32BIT_SIGNED_BE:
-        each(in, samples, 4, out, [](const uint8_t *p) { return from32(static_cast<int32_t>(be32(p))); });
+        each(in, samples, 4, out, [](const uint8_t *p) { return from32(static_cast<int32_t>(read32<true>(p))); });
         break;
     case SMP_FMT_FLOAT32:
     case SMP_FMT_FLOAT32_BE: {
         const bool big = format == SMP_FMT_FLOAT32_BE;
         each(in, samples, 4, out, [big](const uint8_t *p) {
-            const uint32_t bits = big ? be32(p) : le32(p);
-            float x;
-            std::memcpy(&x, &bits, 4);
-            return fromFloat(x);
+            const uint32_t bits = big ? read32<true>(p) : read32<false>(p);
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return floatTo16(f);
         });
         break;
     }
@@ -90,15 +118,17 @@ void widePcmTo16(uint16_t format, const uint8_t *in, std::size_t samples, int16_
     case SMP_FMT_FLOAT64_BE: {
         const bool big = format == SMP_FMT_FLOAT64_BE;
         each(in, samples, 8, out, [big](const uint8_t *p) {
-            const uint64_t bits = big ? be64(p) : le64(p);
-            double x;
-            std::memcpy(&x, &bits, 8);
-            return fromFloat(x);
+            const uint64_t bits = big ? read64<true>(p) : read64<false>(p);
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return floatTo16(d);
         });
         break;
     }
     default: break;
     }
 }
+
+int16_t alawDecode(uint8_t code) { return kAlawTable[code]; }
 
 } // namespace smpconv

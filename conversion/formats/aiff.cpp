@@ -1,6 +1,6 @@
 // AIFF and uncompressed AIFC files (big-endian IFF): read and write. The AIFF walk is shared with
 // the Macintosh reader, whose MacBinary data fork may hold the same stream.
-#include "codecs/codecs.h"
+#include "codecs/wide_pcm.h"
 #include "extended80.h"
 #include "format_io.h"
 #include "iff.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codecs/codecs.h"
+#include "codecs/wide_pcm.h"
 #include "endian.h"
 #include "file_io.h"
 #include "format_io.h"

@@ -46,18 +46,20 @@ TEST(BlockTo16Bit, DecodesEveryPcmFormat) {
         {SMP_FMT_16BIT_SIGNED_BE, {0x12, 0x34}, 0, {0x1234}},
         {SMP_FMT_16BIT_UNSIGNED_BE, {0x80, 0x01}, 0, {1}},
         {SMP_FMT_ALAW, {0xD5, 0x55, 0xAA, 0x2A}, 0, {8, -8, 32256, -32256}},
-        // Wider samples round to the nearest word, halves up, and stop at full scale.
-        {SMP_FMT_24BIT_SIGNED, {0x80, 0, 0, 0x7F, 0, 0, 0x80, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0x80},
-         0, {1, 0, 0, -1, 32767, -32768}},
-        {SMP_FMT_24BIT_SIGNED_BE, {0x12, 0x34, 0x80}, 0, {0x1235}},
-        {SMP_FMT_32BIT_SIGNED, {0x00, 0x80, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0x7F}, 0, {0x1235, 32767}},
-        {SMP_FMT_32BIT_SIGNED_BE, {0x80, 0, 0, 0}, 0, {-32768}},
-        // 1.0, -1.0, 0.5, NaN, -3.0 and 0.75 / 32768 as floats; -0.25 as a double.
-        {SMP_FMT_FLOAT32, {0, 0, 0x80, 0x3F, 0, 0, 0x80, 0xBF, 0, 0, 0, 0x3F, 0, 0, 0xC0, 0x7F, 0, 0, 0x40, 0xC0,
-                           0, 0, 0xC0, 0x37}, 0, {32767, -32768, 16384, 0, -32768, 1}},
-        {SMP_FMT_FLOAT32_BE, {0x3F, 0, 0, 0}, 0, {16384}},
-        {SMP_FMT_FLOAT64, {0, 0, 0, 0, 0, 0, 0xD0, 0xBF}, 0, {-8192}},
-        {SMP_FMT_FLOAT64_BE, {0xBF, 0xD0, 0, 0, 0, 0, 0, 0}, 0, {-8192}},
+        // Wider samples round to nearest (halves up) and hold at full scale.
+        {SMP_FMT_24BIT_SIGNED, {0x80, 0, 0, 0x7F, 0, 0, 0x80, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF}, 0, {1, 0, 0, -1}},
+        {SMP_FMT_24BIT_SIGNED, {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80}, 0, {32767, -32768}},
+        {SMP_FMT_24BIT_SIGNED_BE, {0x12, 0x34, 0x56, 0x12, 0x34, 0x80}, 0, {0x1234, 0x1235}},
+        {SMP_FMT_32BIT_SIGNED, {0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F}, 0, {1, 32767}},
+        {SMP_FMT_32BIT_SIGNED_BE, {0x80, 0, 0, 0, 0xFF, 0xFF, 0x7F, 0xFF}, 0, {-32768, -1}},
+        // Floats: 1.0 is full scale, beyond it clips, NaN is silence.
+        {SMP_FMT_FLOAT32, {0, 0, 0, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0xBF, 0, 0, 0, 0x40, 0, 0, 0xC0, 0x7F}, 0,
+         {16384, 32767, -32768, 32767, 0}},
+        {SMP_FMT_FLOAT32_BE, {0x3F, 0, 0, 0, 0x38, 0x80, 0, 0}, 0, {16384, 2}},
+        {SMP_FMT_FLOAT64, {0, 0, 0, 0, 0, 0, 0xD0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0xC0}, 0, {8192, -32768}},
+        {SMP_FMT_FLOAT64_BE, {0xBF, 0xE0, 0, 0, 0, 0, 0, 0}, 0, {-16384}},
+        // 0.75 / 32768 rounds to 1; a format never decoded gives nothing.
+        {SMP_FMT_FLOAT32, {0, 0, 0xC0, 0x37}, 0, {1}},
         {SMP_FMT_IBM_CVSD, {1, 2}, 0, {}},
     };
     for (const auto &c : cases) {

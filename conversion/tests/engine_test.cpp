@@ -301,7 +301,8 @@ TEST(Engine, MicrosoftAdpcmToMicrosoftAdpcmWithTheLargestBlocks) {
 }
 
 TEST(Engine, AdpcmStatesStartAfreshForEveryConversion) {
-    WaveImage yamaha = WaveImage::pcm(1, 4, Bytes(500, 0x3B));
+    // A header that does not state 4 bits: the Ad Lib layout, whose state resets to step 0.
+    WaveImage yamaha = WaveImage::pcm(1, 16, Bytes(500, 0x3B));
     yamaha.tag = 0x20;
     const Bytes yamahaBytes = yamaha.build();
     Result first = convert(yamahaBytes, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW));

@@ -235,6 +235,8 @@ void DataWindow::documentChanged(bool zoomOutFully) {
     if (view_.cursorPos > lastFrame())
         view_.cursorPos = lastFrame();
     computeLargestZoom();
+    if (auto *window = qobject_cast<DocumentWindow *>(parentWidget()))
+        window->showModifiedMark();
     if (zoomOutFully)
         zoomOut();
     else

@@ -54,6 +54,24 @@ DocumentWindow::~DocumentWindow() {
 
 QMdiSubWindow *DocumentWindow::subWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
 
+void DocumentWindow::showModifiedMark() {
+    QMdiSubWindow *sub = subWindow();
+    if (!sub)
+        return;
+    // The mark goes on the MDI frame only, so that everything that reads the name (prompts, the
+    // Window menu, Save As) reads it without the placeholder.
+    const QString marked = windowTitle() + QStringLiteral("[*]");
+    if (sub->windowTitle() != marked)
+        sub->setWindowTitle(marked);
+    sub->setWindowModified(document()->modified != 0);
+}
+
+void DocumentWindow::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        showModifiedMark();
+}
+
 void DocumentWindow::showRuler(bool shown) {
     ruler_->setVisible(shown);
     layoutChildren();
@@ -205,6 +223,13 @@ QList<DocumentWindow *> documentWindows() {
         if (auto *w = qobject_cast<DocumentWindow *>(sub->widget()))
             windows.append(w);
     return windows;
+}
+
+DocumentWindow *windowOf(const SampleDocument *doc) {
+    for (DocumentWindow *w : documentWindows())
+        if (w->document() == doc)
+            return w;
+    return nullptr;
 }
 
 } // namespace orvel::editor

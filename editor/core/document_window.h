@@ -31,9 +31,13 @@ public:
     // Destroys the window (and so its document) without asking.
     void destroyWindow();
     void showRuler(bool shown);
+    // Shows in the window's title whether the sound has changed since it was opened or saved, the
+    // way the desktop marks modified windows. The title itself stays the plain name.
+    void showModifiedMark();
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    void changeEvent(QEvent *) override;
     void closeEvent(QCloseEvent *) override;
 
 private:
@@ -61,5 +65,7 @@ DocumentWindow *newDocument();
 
 // The document windows of the MDI client in creation order.
 QList<DocumentWindow *> documentWindows();
+// The window showing a document; null when none does.
+DocumentWindow *windowOf(const SampleDocument *doc);
 
 } // namespace orvel::editor

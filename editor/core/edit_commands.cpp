@@ -53,6 +53,8 @@ void showPositions(SampleDocument *doc, bool zoomOutFully = false) {
 
 void markModified(SampleDocument *doc) {
     doc->modified = 1;
+    if (DocumentWindow *w = windowOf(doc))
+        w->showModifiedMark();
     if (FrameWindow *frame = editor().frame) {
         enableCommand(frame->documentMenu(), CmdSave, true);
         enableCommand(frame->documentMenu(), CmdSaveAs, true);

@@ -1,5 +1,6 @@
 #include "editor_state.h"
 
+#include "data_window.h"
 #include "focus_return.h"
 
 #include "controls/label/labelctl.h"
@@ -65,7 +66,23 @@ void broadcastEffectEvent(int event, SampleDocument *doc, uintptr_t wParam, intp
         sink(event, doc, wParam, lParam);
 }
 
-FocusReturn::FocusReturn() : widget_(QApplication::focusWidget()) {}
+namespace {
+
+// The keys belong to the active document's data window, which the commands act on, even while a
+// focus change asked for by its activation is still on its way. Otherwise the control that has
+// them; right after another dialog closed, the frame's activation may still be on its way too, but
+// the frame's window still knows which of its controls had them.
+QWidget *widgetWithTheKeys() {
+    if (QWidget *data = static_cast<QWidget *>(editor().activeDataWindow); data && data->isVisible())
+        return data;
+    if (QWidget *w = QApplication::focusWidget())
+        return w;
+    return frameWidget() ? frameWidget()->window()->focusWidget() : nullptr;
+}
+
+} // namespace
+
+FocusReturn::FocusReturn() : widget_(widgetWithTheKeys()) {}
 
 FocusReturn::~FocusReturn() {
     if (!widget_ || !widget_->isVisible())

@@ -1,6 +1,7 @@
 #include "undo_commands.h"
 
 #include "data_window.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "frame_messages.h"
 #include "orvellib.h"
@@ -150,11 +151,18 @@ void runUndoCommand() {
     const int16_t r = RestoreFromUndo(doc);
     if (r == 0 && followUp.restore)
         followUp.restore(doc);
-    if (r == 0)
+    if (r == 0) {
         SETUNDOTEXT(doc, "Can't Undo", 1);
-    else if (r != ORVEL_CANCELLED)
+        // An undo after a save makes the sound differ from its file again: Save and the close
+        // prompt must know.
+        doc->modified = 1;
+    } else if (r != ORVEL_CANCELLED) {
         showCatalogueMessage(5026, ORVEL_MB_ICONSTOP);
+    }
     refreshAfterUndo(doc);
+    if (FrameHost *frame = editor().frameHost; frame && r == 0 && editor().activeDocumentWindow &&
+                                                 editor().activeDocumentWindow->document() == doc)
+        frame->documentActivated(editor().activeDocumentWindow);
 }
 
 UndoGuard beginUndoableEdit(SampleDocument *doc, int kind, int32_t length) {

@@ -1,6 +1,7 @@
 #include "details_dialog.h"
 
 #include "commands.h"
+#include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
 #include "menu_helpers.h"
@@ -169,6 +170,8 @@ bool runDetailsDialog(QWidget *owner, SampleDocument *doc) {
         detailMarks()[static_cast<size_t>(i)] = list->item(i)->data(kMarkRole).toBool();
     documentDetails(doc) = work;
     doc->modified = 1;
+    if (DocumentWindow *w = windowOf(doc))
+        w->showModifiedMark();
     if (FrameWindow *frame = editor().frame) {
         enableMenuItem(frame->documentMenu(), CmdSave, true);
         enableMenuItem(frame->documentMenu(), CmdSaveAs, true);

@@ -141,6 +141,7 @@ void takeNewFile(DocumentWindow *window, const SaveTarget &target, const SAMPLEF
     doc->modified = 0;
     setDocumentDataFormat(doc, dest.wDataFormat);
     window->setWindowTitle(QFileInfo(absolute).fileName());
+    window->showModifiedMark();
     if (FrameWindow *frame = editor().frame) {
         enableMenuItem(frame->documentMenu(), CmdSave, false);
         enableMenuItem(frame->documentMenu(), CmdSaveAs, true);
@@ -156,7 +157,13 @@ const char *conversionName(int conversion) {
 }
 
 int conversionOfDocument(const SampleDocument *doc, int dataFormat) {
-    switch (dataFormat) {
+    // An encoding the document's own type cannot write (Yamaha ADPCM read from a WAVE file, say)
+    // saves as the sound's own width and channels, not as whatever the type lists first.
+    SMPTYPEINFO row{};
+    const bool writable = dataFormat >= 0 && dataFormat < 32 &&
+                          QSGETSAMPLETYPEINFO(doc->fileType, &row) == SMPCONV_OK &&
+                          (row.dwDataFormats & (1u << dataFormat));
+    switch (writable ? dataFormat : -1) {
     case SMP_FMT_DIALOGIC_ADPCM: return ConvDialogicAdpcm;
     case SMP_FMT_YAMAHA_ADPCM: return ConvYamahaAdpcm;
     case SMP_FMT_MS_ADPCM: return ConvMsAdpcm;

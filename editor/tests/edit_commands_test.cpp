@@ -81,10 +81,10 @@ TEST_F(EditTest, CutMovesTheSelectionToTheClipAndUndoPutsItBack) {
     EXPECT_FALSE(undoItem(frame.get())->isEnabled());
 }
 
-// After an edit's progress dialog and after a message box, keys go to the data window again.
-// Disabled: the focus does not come back yet (FocusReturn is not enough on this platform); the
-// defect is open.
-TEST_F(EditTest, DISABLED_TheDataWindowHasTheFocusAgainAfterAnEditAndAMessage) {
+// After an edit's progress dialogs (one for the undo, one for the edit, the second opening before
+// the frame's activation from the first has arrived) and after a message box, keys go to the data
+// window again.
+TEST_F(EditTest, TheDataWindowHasTheFocusAgainAfterAnEditAndAMessage) {
     start();
     DocumentWindow *w = soundDocument(2, ramp(1000, 2));
     DataWindow *data = w->dataWindow();
@@ -502,6 +502,32 @@ TEST_F(EditTest, DraggingASelectionMixesOrPastesFromTheSourceWindow) {
     for (int f = 0; f < 10; ++f)
         EXPECT_NEAR(got[f], (rampWord(f, 0) + rampWord(f, 1)) / 2, 1);
     EXPECT_EQ(undoItem(frame.get())->text(), "&Undo Mix\tCtrl+Z");
+}
+
+// A drop that changes a window's length shows the new sound at once, as a change of zoom would
+// draw it, also in a window that was empty before.
+TEST_F(EditTest, ADroppedPasteIsDrawnAtOnce) {
+    start();
+    DocumentWindow *from = soundDocument(1, ramp(3000, 1));
+    const int32_t range[2] = {0, 2999};
+    sendMessage(from->dataWindow(), DWM_SETSELECTION, 0, reinterpret_cast<LParam>(range));
+    select(from->document(), 0, 2999, 0);
+    for (DocumentWindow *target : {soundDocument(1, constant(100, 0)), newDocument()}) {
+        target->resize(400, 200);
+        QApplication::processEvents();
+        {
+            ModalScript answers({press("Drag Options", DragPaste)});
+            dropSelection(from->dataWindow(), target->dataWindow());
+            ASSERT_EQ(answers.done(), 1);
+        }
+        ASSERT_GE(target->document()->frames, 3000u);
+        QApplication::processEvents();
+        const QImage shown = target->dataWindow()->grab().toImage();
+        DataWindow *data = target->dataWindow();
+        data->setZoomIndex(data->view().zoomIndex); // drawn afresh, as after a change of zoom
+        QApplication::processEvents();
+        EXPECT_TRUE(shown == data->grab().toImage()) << "frames " << target->document()->frames;
+    }
 }
 
 TEST_F(EditTest, ClipboardInformationShowsTheClip) {

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 
@@ -384,6 +385,82 @@ TEST_F(SaveTest, SaveWritesBackOntoTheFileTheSoundCameFrom) {
     EXPECT_EQ(fileBytes(path), waveImage(changed, 2));
     EXPECT_EQ(listing(files), std::set<std::string>{"own.wav"});
     EXPECT_EQ(editor().settings.recentFiles.front().path, path.string());
+}
+
+// Sounds read from encodings their WAVE file cannot be written in (24-bit PCM, Yamaha ADPCM) save
+// back as 16-bit PCM of their own channels: the 24-bit samples rounded, nothing cut to 8-bit mono.
+TEST_F(SaveTest, SaveWritesTodaysWaveEncodingsBackAsSixteenBitPcm) {
+    const Words words = sine(1500, 2);
+    Bytes wide;
+    for (int16_t w : words) {
+        // The word plus a low byte that rounds it up: the saved word is one more.
+        wide.push_back(0x80);
+        wide.push_back(static_cast<uint8_t>(w));
+        wide.push_back(static_cast<uint8_t>(static_cast<uint16_t>(w) >> 8));
+    }
+    Words roundedUp = words;
+    for (int16_t &w : roundedUp) w = static_cast<int16_t>(w == 32767 ? 32767 : w + 1);
+    const auto encoded = [&](uint16_t tag, uint16_t bits, uint16_t align, const Bytes &data) {
+        Bytes fmt;
+        auto le16 = [&](uint16_t v) { fmt.push_back(static_cast<uint8_t>(v)); fmt.push_back(static_cast<uint8_t>(v >> 8)); };
+        le16(tag);
+        le16(2);
+        le32(fmt, kRate);
+        le32(fmt, kRate * align);
+        le16(align);
+        le16(bits);
+        Bytes body = text("WAVE");
+        for (const Bytes &c : {chunk("fmt ", fmt), chunk("data", data)}) body.insert(body.end(), c.begin(), c.end());
+        Bytes riff = text("RIFF");
+        le32(riff, static_cast<uint32_t>(body.size()));
+        riff.insert(riff.end(), body.begin(), body.end());
+        return riff;
+    };
+    const struct {
+        const char *name;
+        Bytes image;
+        std::size_t frames;
+    } cases[] = {
+        {"wide.wav", encoded(1, 24, 6, wide), 1500},
+        {"yamaha.wav", encoded(0x20, 4, 2, Bytes(600, 0x17)), 600},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentWindow *w = open(writeBytes(files, c.name, c.image));
+        ASSERT_NE(w, nullptr);
+        markModified(w);
+        frame->routeCommand(CmdSave);
+        EXPECT_FALSE(w->document()->modified);
+        const Bytes saved = fileBytes(files / c.name);
+        ASSERT_GE(saved.size(), 44u);
+        EXPECT_EQ(saved[20] | saved[21] << 8, 1);  // PCM
+        EXPECT_EQ(saved[22] | saved[23] << 8, 2);  // stereo
+        EXPECT_EQ(saved[34] | saved[35] << 8, 16); // bits
+        EXPECT_EQ(saved.size(), 44u + c.frames * 4);
+        if (c.frames == 1500) EXPECT_EQ(saved, waveImage(roundedUp, 2));
+        frame->routeCommand(CmdClose);
+    }
+}
+
+// The window shows the desktop's modified mark from the first change until the save; the name that
+// prompts and the Window menu read stays without it.
+TEST_F(SaveTest, TheTitleIsMarkedModifiedFromAnEditUntilTheSave) {
+    DocumentWindow *w = openWave("marked.wav", sine(2000, 2), 2);
+    ASSERT_NE(w, nullptr);
+    QMdiSubWindow *sub = w->subWindow();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->isWindowModified());
+    select(w->document(), 100, 199);
+    frame->routeCommand(CmdDelete);
+    EXPECT_TRUE(sub->isWindowModified());
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("marked.wav[*]"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("marked.wav"));
+    frame->routeCommand(CmdSave);
+    EXPECT_FALSE(w->document()->modified);
+    EXPECT_FALSE(sub->isWindowModified());
+    frame->routeCommand(CmdUndo);
+    EXPECT_TRUE(w->document()->modified) << "an undo after the save changes the sound again";
+    EXPECT_TRUE(sub->isWindowModified());
 }
 
 TEST_F(SaveTest, ACancelledSaveLeavesTheOldFileAndNoStrayFiles) {

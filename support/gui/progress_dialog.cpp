@@ -43,13 +43,31 @@ void setBar(TemplateDialog &d, uint32_t msg, int16_t value) {
     sendMessage(dialogItem(&d, kProgressBar), msg, static_cast<uint16_t>(value), 1);
 }
 
+// The control to give the keys back to when a dialog of the owner closes. Activation is
+// asynchronous: right after another dialog closed, the application may have no focus widget
+// yet, but the owner's window still remembers which of its controls had it.
+QWidget *focusToReturn(QWidget *owner) {
+    if (QWidget *w = QApplication::focusWidget())
+        return w;
+    if (owner && owner->window()->focusWidget())
+        return owner->window()->focusWidget();
+    return owner;
+}
+
+void giveFocusBack(QWidget *w) {
+    if (!w || !w->isVisible())
+        return;
+    w->window()->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
+}
+
 // A program without a QApplication (a command-line tool) has no windows to show.
 bool haveWindows() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
 
 int16_t runProgress(uintptr_t owner, ProgressRecord *record) {
     if (!haveWindows())
         return -1; // the dialog cannot be created: the operation does not run
-    QPointer<QWidget> focus = QApplication::focusWidget();
+    QPointer<QWidget> focus = focusToReturn(widgetFromHandle(owner));
     QPointer<TemplateDialog> dialog = new TemplateDialog(opStatusTemplate(), widgetFromHandle(owner), progressDialogProc,
                                                          {}, reinterpret_cast<LParam>(record));
     QPalette p = dialog->palette();
@@ -70,8 +88,8 @@ int16_t runProgress(uintptr_t owner, ProgressRecord *record) {
     record->dialog = 0;
     record->state = 0;
     delete dialog.data();
-    if (focus)
-        focus->setFocus();
+    // Without the activation the focus stays with the closed dialog, and the next key is lost.
+    giveFocusBack(focus);
     return static_cast<int16_t>(result);
 }
 
@@ -97,11 +115,10 @@ int16_t showMessageBox(const MessageRequest &request) {
         return 0; // no box, no button pressed
     }
     QPointer<QWidget> owner = widgetFromHandle(request.owner);
+    // The keys go back to the control that had them (the data window, not the frame around it).
+    QPointer<QWidget> focus = request.owner ? focusToReturn(owner) : nullptr;
     const int16_t pressed = QSMESSAGEBOX(request.owner, request.text.c_str(), request.caption.c_str(), request.style);
-    if (owner && request.owner) {
-        owner->activateWindow();
-        owner->setFocus();
-    }
+    giveFocusBack(focus ? focus.data() : owner.data());
     return pressed;
 }
 
