@@ -59,9 +59,13 @@ sox -D "$src" -b 24 "$work/pcm24.wav"
 compare "24-bit wave -> raw" --to 0 "$work/pcm24.wav" "$work/o13.raw" -- "$work/pcm24.wav" -t raw -e signed -b 16 "$work/s13.raw"
 compare "wave -> aiff" --to 15 "$src" "$work/o6.aiff" -- "$src" "$work/s6.aiff"
 compare "aiff -> working raw" --to 0 "$work/s6.aiff" "$work/o7.raw" -- "$work/s6.aiff" -t raw -e signed -b 16 "$work/s7.raw"
-# One VOC sound block holds at most 16 MB: the VOC and 8SVX runs are 8-bit mono.
+# The VOC and 8SVX runs are 8-bit mono, as the 8SVX writer takes only that.
 compare "wave -> 8-bit mono voc" --to 6 --bits 8 --channels 1 "$src" "$work/o8.voc" -- \
   "$src" -b 8 -c 1 -e unsigned "$work/s8.voc"
 compare "voc -> working raw" --to 0 "$work/s8.voc" "$work/o9.raw" -- "$work/s8.voc" -t raw -e signed -b 16 "$work/s9.raw"
 compare "wave -> 8svx" --to 7 --bits 8 --channels 1 "$src" "$work/o10.8svx" -- "$src" -b 8 -c 1 "$work/s10.8svx"
 compare "8svx -> working raw" --to 0 "$work/s10.8svx" "$work/o11.raw" -- "$work/s10.8svx" -t raw -e signed -b 16 "$work/s11.raw"
+# 24-bit samples narrowed to the working form.
+sox -D "$src" -b 24 "$work/s24.aiff"
+compare "24-bit aiff -> working raw" --to 0 "$work/s24.aiff" "$work/o14.raw" -- \
+  "$work/s24.aiff" -t raw -e signed -b 16 "$work/s14.raw"

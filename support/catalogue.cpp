@@ -49,7 +49,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {5039, "An Error occurred creating the Temporary File. Check to make sure you have enough disk space."},
     {5040, "An Error occurred creating the Undo File. Check to make sure you have enough disk space."},
     {5041, "The rate can not be less than 2000 hz.\nPlease change the rate before continuing."},
-    {5042, "The rate can not be greater than 60000 hz.\nPlease change the rate before continuing."},
+    {5042, "The rate can not be greater than 192000 hz.\nPlease change the rate before continuing."},
     {5043, "The rate field has an illegal character.\nPlease correct the rate before continuing."},
     {5047, "There are no data windows to play.\nPlease open or create a data window."},
     {5048, "The wave output device is in use by another program.\n Correct the situation and try again."},

@@ -58,6 +58,7 @@ int16_t readComm(int fd, const ChunkHeader &chunk, bool aifc, SAMPLEFILEINFO *in
     info->wDataFormat = format == kNoFormat ? uint16_t{SMP_FMT_16BIT_SIGNED_BE} : format;
     if ((channels != 1 && channels != 2) || format == kNoFormat) return SMPCONV_ERR_UNKNOWN_TYPE;
     const unsigned width = widePcmBytes(format) ? widePcmBytes(format) : bits / 8u;
+    if (widePcmBytes(format)) info->wStoredBits = static_cast<uint16_t>(8 * width);
     info->dwStoredLength = clampLength(uint64_t{channels} * frames * width, channels * width);
     // The decoded length follows the stored one, so both count the same whole frames.
     info->dwDataLength = clampLength(uint64_t{info->dwStoredLength} / width * (bits / 8u), channels * (bits / 8u));

@@ -58,6 +58,7 @@ extern "C" int16_t QSREADNEXTINFO(int fd, SAMPLEFILEINFO *info) {
         info->wDataFormat = kFormats[encoding - kNextLinear24];
         info->wBitsPerSample = 16;
         const unsigned width = widePcmBytes(info->wDataFormat);
+        info->wStoredBits = static_cast<uint16_t>(8 * width);
         info->dwDataLength = clampLength(uint64_t{size} / width * 2, 2 * std::max(channels, 1u));
         break;
     }

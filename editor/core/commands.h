@@ -61,7 +61,7 @@ enum Command : int {
     CmdMono = 161,
     CmdStereo = 162,
     CmdRateFirst = 163,
-    CmdRateLast = 178,
+    CmdRateLast = 182, // the preset rates and the two typed ones
     CmdDetails = 190,
     CmdTransportStop = 772,
     CmdRewind = 773,

@@ -31,8 +31,6 @@ namespace orvel::editor {
 
 namespace {
 
-constexpr int kMinRate = 2000;
-constexpr int kMaxRate = 60000;
 constexpr qint64 kYieldMs = 20;
 
 // ---- Loading inside the progress dialog ---------------------------------------------------------
@@ -235,7 +233,7 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
     const uint32_t bytes = static_cast<uint32_t>(std::min<long long>(dest.dwDataLength, std::max(job.destSize, 0LL)));
     doc->channels = source.wChannels == 2 ? 2 : 1;
     doc->fileType = source.wFileType;
-    doc->rate = std::clamp<uint32_t>(source.dwSampleRate, kMinRate, kMaxRate);
+    doc->rate = std::clamp<uint32_t>(source.dwSampleRate, kMinSampleRate, kMaxSampleRate);
     doc->sampleWords = bytes / 2;
     doc->frames = doc->sampleWords / doc->channels;
     // The cache knows nothing of what the conversion wrote.

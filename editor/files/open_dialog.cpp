@@ -318,9 +318,9 @@ bool runRawFileTypeDialog(QWidget *owner, RawFileChoice &choice) {
         uint16_t message = 0;
         if (!numfmt::parseULong(rate->currentText().toStdString(), value))
             message = 5043;
-        else if (value > 60000)
+        else if (value > kMaxSampleRate)
             message = 5042;
-        else if (value < 2000)
+        else if (value < kMinSampleRate)
             message = 5041;
         if (message) {
             ORVELMESSAGEBOX(0, orvel::windowHandle(&dialog), message, ORVEL_MB_ICONSTOP);

@@ -18,7 +18,8 @@ namespace orvel::editor {
 namespace {
 
 const char *const kPresetRates[] = {"5510",  "6620",  "8000",  "9600",  "11025", "16000", "18900",
-                                    "22050", "27420", "32000", "33075", "37800", "44100", "48000"};
+                                    "22050", "27420", "32000", "33075", "37800", "44100", "48000",
+                                    "88200", "96000", "176400", "192000"};
 
 std::string text(const char *key, const char *defaultValue) {
     return getPrivateProfileString(kSettingsSection, key, defaultValue, kSettingsFile, 255);
@@ -140,7 +141,7 @@ Settings readSettings(const std::string &programDir) {
         std::string value = text(key, "a");
         *slot = value.empty() || value[0] == 'a' ? std::string() : value;
     }
-    s.newRate = static_cast<uint32_t>(clampOr(integer("NewRate", 22050), 2000, 60000, 22050));
+    s.newRate = static_cast<uint32_t>(clampOr(integer("NewRate", 22050), kMinSampleRate, kMaxSampleRate, 22050));
     s.waveOut = text("WaveOut", "");
     s.waveIn = text("WaveIn", "");
     s.assocFile = text("AssocFile", "");

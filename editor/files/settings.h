@@ -12,6 +12,11 @@
 
 namespace orvel::editor {
 
+// The sample rates the editor takes from files, its dialogs and its settings: up to 192 kHz, so
+// that a 96 or 192 kHz recording keeps how it plays and what a save writes.
+inline constexpr uint32_t kMinSampleRate = 2000;
+inline constexpr uint32_t kMaxSampleRate = 192000;
+
 inline constexpr const char *kSettingsFile = "QSSOUND.INI";
 inline constexpr const char *kSettingsSection = "Orvel 2.0";
 

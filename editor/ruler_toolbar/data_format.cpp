@@ -129,9 +129,9 @@ int checkRateText(const QString &text, uint32_t &rate) {
     const std::string s = text.toStdString();
     if (!numfmt::parseLong(s, value) || s.find('-') != std::string::npos)
         return 5043;
-    if (value > 60000)
+    if (value > static_cast<int32_t>(kMaxSampleRate))
         return 5042;
-    if (value < 2000)
+    if (value < static_cast<int32_t>(kMinSampleRate))
         return 5041;
     rate = static_cast<uint32_t>(value);
     return 0;
@@ -146,7 +146,7 @@ void changeFormat(uint32_t rate, int bits, int channels, int choice) {
     DataWindow *data = ed.activeDataWindow;
     if (!doc || !data)
         return;
-    if (rate < 2000 || rate > 60000)
+    if (rate < kMinSampleRate || rate > kMaxSampleRate)
         rate = doc->rate;
     if (bits != 8 && bits != 16)
         bits = doc->bitsPerSample;

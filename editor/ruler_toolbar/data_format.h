@@ -25,7 +25,7 @@ QMenu *buildFormatPopup(int field, QWidget *parent);
 // Opens it at the global point; the choice arrives as a command.
 void openFormatPopup(int field, const QPoint &globalPos);
 
-// The rate check of the dialog: 0 when text is a rate of 2000 to 60000 Hz (rate set), else the
+// The rate check of the dialog: 0 when text is a rate of 2000 to 192000 Hz (rate set), else the
 // message number (5043 not a whole number, 5042 above, 5041 below).
 int checkRateText(const QString &text, uint32_t &rate);
 

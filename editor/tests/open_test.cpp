@@ -7,6 +7,7 @@
 #include "format_images.h"
 #include "platform/gui/menu_helpers.h"
 #include "open_dialog.h"
+#include "save_file.h"
 #include "orvellib.h"
 #include "smpconv.h"
 #include "test_images.h"
@@ -180,7 +181,7 @@ TEST_F(OpenTest, FailuresShowTheirTextAndOpenNothing) {
          QString::fromLatin1(orvelCatalogueText(5009))},
         {"unrecognised", writeBytes(files, "noise.bin", Bytes(100, 0x5A)), -1,
          QString::fromLatin1(orvelCatalogueText(5020))},
-        {"recognised but unsupported", writeBytes(files, "ulaw.wav", testimg::WaveImage{.tag = 7, .bits = 8, .data = Bytes(64)}.build()),
+        {"recognised but unsupported", writeBytes(files, "cvsd.wav", testimg::WaveImage{.tag = 5, .bits = 8, .data = Bytes(64)}.build()),
          -1, QString::fromLatin1(orvelCatalogueText(5019))},
         {"not of the chosen type", wave, SMP_TYPE_AIFF,
          QStringLiteral("This file is not of the specified type, or contains an error.\n") + conversionText(4)},
@@ -254,9 +255,12 @@ TEST_F(OpenTest, CancellingTheLoadLeavesNoWindowAndNoMessage) {
     EXPECT_TRUE(editor().settings.recentFiles.empty());
 }
 
+// 96 and 192 kHz files keep their rate, through a save too; only rates past the editor's range
+// are limited.
 TEST_F(OpenTest, RatesOutsideTheEditorsRangeAreLimited) {
     startEditor();
-    for (auto [rate, expected] : {std::pair{1000u, 2000u}, std::pair{96000u, 60000u}, std::pair{2000u, 2000u}}) {
+    for (auto [rate, expected] : {std::pair{1000u, 2000u}, std::pair{96000u, 96000u}, std::pair{192000u, 192000u},
+                                  std::pair{192001u, 192000u}, std::pair{2000u, 2000u}}) {
         SCOPED_TRACE(rate);
         testimg::WaveImage image;
         image.rate = rate;
@@ -264,6 +268,16 @@ TEST_F(OpenTest, RatesOutsideTheEditorsRangeAreLimited) {
         DocumentWindow *w = open(writeBytes(files, "rate" + std::to_string(rate) + ".wav", image.build()));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->document()->rate, expected);
+        if (rate != 192000u)
+            continue;
+        SaveTarget saved;
+        saved.path = QString::fromStdString((files / "saved192k.aif").string());
+        saved.fileType = SMP_TYPE_AIFF;
+        saved.conversion = Conv16BitMono;
+        ASSERT_TRUE(saveDocument(w, saved));
+        SAMPLEFILEINFO info{};
+        ASSERT_EQ(QSGETSAMPLETYPE(saved.path.toStdString().c_str(), &info), 0);
+        EXPECT_EQ(info.dwSampleRate, 192000u);
     }
 }
 

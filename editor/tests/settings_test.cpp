@@ -166,9 +166,10 @@ TEST_F(SettingsTest, TypedRatesFillTheTwoUserSlots) {
     EXPECT_EQ(again.weirdRate1, "23456");
     EXPECT_EQ(again.weirdRate2, "34567");
     auto rates = rateList(again);
-    ASSERT_EQ(rates.size(), 16u);
+    ASSERT_EQ(rates.size(), 20u);
     EXPECT_EQ(rates.front(), "5510");
     EXPECT_EQ(rates[13], "48000");
+    EXPECT_EQ(rates[17], "192000");
     EXPECT_EQ(rates.back(), "34567");
 }
 

@@ -11,6 +11,8 @@ TEST(Services, CatalogueAndMessages) {
     EXPECT_STREQ(orvelCatalogueText(5049),
                  "There is a large amount of wave data in the Clipboard.\nDo you want this data available to other "
                  "applications after Orvel quits?");
+    EXPECT_STREQ(orvelCatalogueText(5042),
+                 "The rate can not be greater than 192000 hz.\nPlease change the rate before continuing.");
     EXPECT_STREQ(orvelCatalogueText(5010), "") << "an id without text is an empty message";
 
     MessageRecorder messages(ORVEL_IDCANCEL);

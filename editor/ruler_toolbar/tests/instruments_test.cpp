@@ -265,7 +265,8 @@ TEST_F(InstrumentsTest, RateTextsAreChecked) {
     struct Case {
         const char *text;
         int message;
-    } cases[] = {{"1999", 5041}, {"60001", 5042}, {"22a50", 5043}, {"-8000", 5043}, {"2000", 0}, {"60000", 0}};
+    } cases[] = {{"1999", 5041}, {"192001", 5042}, {"22a50", 5043}, {"-8000", 5043},
+                   {"2000", 0},    {"96000", 0},     {"192000", 0}};
     for (const Case &c : cases) {
         uint32_t rate = 0;
         EXPECT_EQ(checkRateText(QString::fromLatin1(c.text), rate), c.message) << c.text;

@@ -263,7 +263,7 @@ TEST_F(VirtualTransport, LevelsRateChecksAndTimeEstimate) {
         const char *text;
         int message;
     };
-    for (const auto &c : {RateCase{"2000", 0}, RateCase{"60000", 0}, RateCase{"1999", 5041}, RateCase{"60001", 5042},
+    for (const auto &c : {RateCase{"2000", 0}, RateCase{"192000", 0}, RateCase{"1999", 5041}, RateCase{"192001", 5042},
                           RateCase{"22050x", 5043}, RateCase{"", 5043}}) {
         uint32_t rate = 0;
         EXPECT_EQ(checkRateText(QString::fromLatin1(c.text), rate), c.message) << c.text;
