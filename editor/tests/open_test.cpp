@@ -180,7 +180,7 @@ TEST_F(OpenTest, FailuresShowTheirTextAndOpenNothing) {
          QString::fromLatin1(orvelCatalogueText(5009))},
         {"unrecognised", writeBytes(files, "noise.bin", Bytes(100, 0x5A)), -1,
          QString::fromLatin1(orvelCatalogueText(5020))},
-        {"recognised but unsupported", writeBytes(files, "ulaw.wav", testimg::WaveImage{.tag = 7, .bits = 8, .data = Bytes(64)}.build()),
+        {"recognised but unsupported", writeBytes(files, "cvsd.wav", testimg::WaveImage{.tag = 5, .bits = 8, .data = Bytes(64)}.build()),
          -1, QString::fromLatin1(orvelCatalogueText(5019))},
         {"not of the chosen type", wave, SMP_TYPE_AIFF,
          QStringLiteral("This file is not of the specified type, or contains an error.\n") + conversionText(4)},
