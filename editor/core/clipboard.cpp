@@ -122,8 +122,10 @@ int importWave(const QByteArray &bytes) {
     const bool formatRead = wave.wFileType == SMP_TYPE_WAVE;
     if (formatRead && wave.wFormatTag != kPcmTag)
         return ClipNotPcm;
-    if (formatRead && r == SMPCONV_ERR_UNKNOWN_TYPE)
-        return ClipLayout; // wider than 16 bits, or more than two channels
+    // Wider than 16 bits (the library reads those files, but this import copies the data as
+    // it is stored), or more than two channels.
+    if (formatRead && (r == SMPCONV_ERR_UNKNOWN_TYPE || (r == SMPCONV_OK && wave.wStoredBits > 16)))
+        return ClipLayout;
     if (r != SMPCONV_OK)
         return ClipNoData;
     if (wave.dwSampleRate == 0)
