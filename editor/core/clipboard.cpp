@@ -123,7 +123,11 @@ int importWave(const QByteArray &bytes) {
     if (formatRead && wave.wFormatTag != kPcmTag)
         return ClipNotPcm;
     if (formatRead && r == SMPCONV_ERR_UNKNOWN_TYPE)
-        return ClipLayout; // wider than 16 bits, or more than two channels
+        return ClipLayout; // more than two channels
+    // Samples wider than 16 bits, which the library now reads, stay refused here: the clip's
+    // word count below is taken from the stored bytes.
+    if (formatRead && wave.wDataFormat != SMP_FMT_8BIT_UNSIGNED && wave.wDataFormat != SMP_FMT_16BIT_SIGNED)
+        return ClipLayout;
     if (r != SMPCONV_OK)
         return ClipNoData;
     if (wave.dwSampleRate == 0)
