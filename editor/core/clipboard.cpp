@@ -122,11 +122,9 @@ int importWave(const QByteArray &bytes) {
     const bool formatRead = wave.wFileType == SMP_TYPE_WAVE;
     if (formatRead && wave.wFormatTag != kPcmTag)
         return ClipNotPcm;
-    if (formatRead && r == SMPCONV_ERR_UNKNOWN_TYPE)
-        return ClipLayout; // more than two channels
-    // Samples wider than 16 bits, which the library now reads, stay refused here: the clip's
-    // word count below is taken from the stored bytes.
-    if (formatRead && wave.wDataFormat != SMP_FMT_8BIT_UNSIGNED && wave.wDataFormat != SMP_FMT_16BIT_SIGNED)
+    // Wider than 16 bits (the library reads those files, but this import copies the data as
+    // it is stored), or more than two channels.
+    if (formatRead && (r == SMPCONV_ERR_UNKNOWN_TYPE || (r == SMPCONV_OK && wave.wStoredBits > 16)))
         return ClipLayout;
     if (r != SMPCONV_OK)
         return ClipNoData;
