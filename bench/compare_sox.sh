@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times orvelconv and sox on the same conversions of a generated 16-bit stereo WAVE and prints
-# both times (best of three runs) and their ratio (orvelconv / sox: below 1 means orvelconv is
-# faster). Usage: bench/compare_sox.sh [BUILD_DIR] [SECONDS]
+# both times (best of three runs), wall-clock and processor, and their ratios (orvelconv / sox:
+# below 1 means orvelconv is faster). Usage: bench/compare_sox.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${ORVEL_BUILD_DIR:-$root/build}}"
@@ -17,23 +17,28 @@ sox -D -n -r 44100 -c 2 -b 16 "$src" synth "$seconds" sine 200-4000 sine 330 gai
 sox -D "$src" -t raw "$work/source.raw"
 size=$(stat -c %s "$src")
 
-# Best wall-clock time of three runs of a command, in seconds.
+# Best of three runs of a command: wall-clock seconds and processor seconds (user + system), each
+# the best of its own. The processor time is the conversion's work; the wall-clock time also holds
+# the wait for the disk, which orvelconv takes and sox does not: a converted file replaces its
+# target only after it is safely on disk (fsync).
 best_of_three() {
-  local best=""
+  local best_wall="" best_cpu=""
   for _ in 1 2 3; do
-    local start end t
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || { echo "compare_sox: failed: $*" >&2; exit 1; }
-    end=$(date +%s.%N)
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+    local out
+    out=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1 || echo "failed"; } 2>&1 )
+    case $out in *failed*) echo "compare_sox: failed: $*" >&2; exit 1 ;; esac
+    read -r wall user sys <<<"$out"
+    local cpu
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.6f", u + s }')
+    if [ -z "$best_wall" ] || awk -v t="$wall" -v b="$best_wall" 'BEGIN { exit !(t < b) }'; then best_wall=$wall; fi
+    if [ -z "$best_cpu" ] || awk -v t="$cpu" -v b="$best_cpu" 'BEGIN { exit !(t < b) }'; then best_cpu=$cpu; fi
   done
-  echo "$best"
+  echo "$best_wall $best_cpu"
 }
 
 raw_in=(-t raw -r 44100 -e signed -b 16 -c 2)
 printf 'source: %s bytes, 44100 Hz 16-bit stereo\n' "$size"
-printf '%-28s %12s %12s %8s\n' conversion orvelconv_s sox_s ratio
+printf '%-28s %12s %12s %8s %12s %12s %8s\n' conversion orvelconv_s sox_s ratio orvelconv_cpu sox_cpu cpu_ratio
 compare() {
   local name=$1; shift
   local -a ours=() theirs=()
@@ -43,7 +48,10 @@ compare() {
   local a b
   a=$(best_of_three "$orvelconv" convert "${ours[@]}")
   b=$(best_of_three sox -D "${theirs[@]}")
-  awk -v n="$name" -v a="$a" -v b="$b" 'BEGIN { printf "%-28s %12.3f %12.3f %8.2f\n", n, a, b, a / b }'
+  awk -v n="$name" -v a="$a" -v b="$b" 'BEGIN {
+    split(a, x, " "); split(b, y, " ")
+    printf "%-28s %12.3f %12.3f %8.2f %12.3f %12.3f %8.2f\n", n, x[1], y[1], x[1] / y[1], x[2], y[2], (y[2] > 0 ? x[2] / y[2] : 0)
+  }'
 }
 
 compare "wave -> working raw" --to 0 "$src" "$work/o1.raw" -- "$src" -t raw "$work/s1.raw"
