@@ -14,7 +14,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "endian.h"
@@ -121,6 +121,33 @@ Summary &summaryOf(const SampleDocument *doc) {
     return s;
 }
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// The bulk of a scan in 32-byte registers where the processor has them: the summary is made on
+// the way while loading, and its pass over the data is most of what it costs there. Lanes keep
+// the parity of the 16-byte ones (even words left, odd right), so the folded result goes on in
+// them. Takes a multiple of 64 words; returns how many it took.
+__attribute__((target("avx2"))) long long wideScan(const int16_t *w, long long words, __m128i &mn, __m128i &mx) {
+    const auto *p = reinterpret_cast<const __m256i *>(w);
+    __m256i mn0 = _mm256_loadu_si256(p), mx0 = mn0, mn1 = mn0, mx1 = mn0;
+    long long i = 0;
+    for (; i + 64 <= words; i += 64, p += 4) {
+        const __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1), c = _mm256_loadu_si256(p + 2),
+                      d = _mm256_loadu_si256(p + 3);
+        mn0 = _mm256_min_epi16(mn0, _mm256_min_epi16(a, b));
+        mx0 = _mm256_max_epi16(mx0, _mm256_max_epi16(a, b));
+        mn1 = _mm256_min_epi16(mn1, _mm256_min_epi16(c, d));
+        mx1 = _mm256_max_epi16(mx1, _mm256_max_epi16(c, d));
+    }
+    mn0 = _mm256_min_epi16(mn0, mn1);
+    mx0 = _mm256_max_epi16(mx0, mx1);
+    mn = _mm_min_epi16(mn, _mm_min_epi16(_mm256_castsi256_si128(mn0), _mm256_extracti128_si256(mn0, 1)));
+    mx = _mm_max_epi16(mx, _mm_max_epi16(_mm256_castsi256_si128(mx0), _mm256_extracti128_si256(mx0, 1)));
+    return i;
+}
+
+const bool kWideScan = __builtin_cpu_supports("avx2");
+#endif
+
 // Minimum and maximum per channel of frames whole frames of interleaved words.
 void scanFrames(const int16_t *w, long long frames, int channels, int16_t *lo, int16_t *hi) {
     const long long words = frames * channels;
@@ -132,8 +159,12 @@ void scanFrames(const int16_t *w, long long frames, int channels, int16_t *lo, i
 #if defined(__SSE2__)
     if (words >= 8) {
         __m128i vmn = _mm_loadu_si128(reinterpret_cast<const __m128i *>(w)), vmx = vmn;
+#if defined(__x86_64__)
+        if (kWideScan && words >= 64)
+            i = wideScan(w, words, vmn, vmx);
+#endif
         // Four lanes of eight at a time, each with its own minimum and maximum.
-        if (words >= 32) {
+        if (words - i >= 32) {
             __m128i mn1 = vmn, mn2 = vmn, mn3 = vmn, mx1 = vmn, mx2 = vmn, mx3 = vmn;
             for (; i + 32 <= words; i += 32) {
                 const auto *p = reinterpret_cast<const __m128i *>(w + i);
