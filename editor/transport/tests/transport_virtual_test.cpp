@@ -16,6 +16,7 @@
 #include "editor_state.h"
 #include "frame_window.h"
 #include "mmsystem.h"
+#include "orvellib.h"
 #include "transport_test_support.h"
 
 namespace orvel::editor::test {
@@ -295,6 +296,40 @@ TEST_F(VirtualTransport, EscapeInEitherRecordDialogCancelsAndGivesTheKeysBack) {
             EXPECT_TRUE(processUntil([win] { return QApplication::focusWidget() == win->dataWindow(); }, 2000));
         }
     }
+}
+
+TEST_F(VirtualTransport, RecordingIntoASoundCanBeUndone) {
+    startWithBuffers(1, 4);
+    const std::vector<int16_t> original(3000, 7);
+    hold(Qt::ShiftModifier); // into the active window, no dialog
+    for (int32_t cursor : {1000, 2900}) {
+        SCOPED_TRACE(cursor);
+        const std::string input = useInput(ramp(200, 101));
+        DocumentWindow *win = sound(original, 1, 16);
+        SampleDocument *doc = win->document();
+        sendMessage(win->dataWindow(), DWM_SETCURSOR, 0, cursor);
+        stopWhenDrained();
+        frame->routeCommand(CmdRecord);
+        ASSERT_FALSE(isRecording());
+        ASSERT_EQ(bytesOf(words(doc), static_cast<size_t>(cursor), 200), input);
+        EXPECT_STREQ(doc->undoText, "&Undo Record\tCtrl+Z");
+        EXPECT_EQ(doc->undoMenuFlags, 0);
+        frame->routeCommand(CmdUndo);
+        EXPECT_EQ(doc->sampleWords, 3000u);
+        EXPECT_EQ(doc->frames, 3000u);
+        EXPECT_EQ(words(doc), original);
+    }
+
+    // An overwrite larger than the undo buffer asks first; Cancel records nothing.
+    useInput(ramp(200, 101));
+    DocumentWindow *win = sound(original, 1, 16);
+    win->document()->undoBufferSize = 1024;
+    sendMessage(win->dataWindow(), DWM_SETCURSOR, 0, 1000);
+    MessageBoxAnswer answer(ORVEL_IDCANCEL);
+    frame->routeCommand(CmdRecord);
+    EXPECT_TRUE(answer.text().contains("larger than the Undo Buffer")) << answer.text().toStdString();
+    EXPECT_FALSE(isRecording());
+    EXPECT_EQ(words(win->document()), original);
 }
 
 TEST_F(VirtualTransport, FileNewAsksForTheFormatUnlessShiftIsHeld) {
