@@ -363,11 +363,25 @@ private:
 
 } // namespace
 
-int runNewDialog(QWidget *owner, NewDialogMode mode, RecordFormat &format) {
+namespace {
+
+// Runs a record dialog and gives the keys back: to the window that had them, and the frame is
+// made active again either way, since with no sound open none of its controls held them and the
+// desktop would keep them once the dialog is gone.
+int runRecordDialog(QWidget *owner, RecordDialog &dialog, const char *name) {
     FocusReturn focus;
+    dialog.setObjectName(QString::fromLatin1(name));
+    const int result = dialog.exec();
+    if (owner && owner->isVisible())
+        owner->window()->activateWindow();
+    return result;
+}
+
+} // namespace
+
+int runNewDialog(QWidget *owner, NewDialogMode mode, RecordFormat &format) {
     NewDialog dialog(owner, mode, format);
-    dialog.setObjectName(QStringLiteral("NEW"));
-    return dialog.exec();
+    return runRecordDialog(owner, dialog, "NEW");
 }
 
 int runNewWindowDialog(QWidget *owner) {
@@ -377,10 +391,8 @@ int runNewWindowDialog(QWidget *owner) {
 }
 
 int runRecordIntoDialog(QWidget *owner, SampleDocument *doc, const QString &title) {
-    FocusReturn focus;
     RecordIntoDialog dialog(owner, doc, title);
-    dialog.setObjectName(QStringLiteral("RECORDINTO"));
-    return dialog.exec();
+    return runRecordDialog(owner, dialog, "RECORDINTO");
 }
 
 } // namespace orvel::editor

@@ -59,12 +59,15 @@ protected:
         mm::virtualSetInputFile(path);
         return bytes;
     }
-    // Stops the next recording once the device has taken all of the input.
+    // Stops the next recording once the device has taken all of the input (not from the dialogs
+    // that come before it, such as the undo's progress).
     void stopWhenDrained() {
-        duringLoop([this] {
-            processUntil([] { return mm::virtualInputDrained(); });
-            frame->routeCommand(CmdTransportStop);
-        });
+        duringLoop(
+            [this] {
+                processUntil([] { return mm::virtualInputDrained(); });
+                frame->routeCommand(CmdTransportStop);
+            },
+            [] { return isRecording(); });
     }
 };
 
