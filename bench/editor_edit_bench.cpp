@@ -56,7 +56,7 @@ struct Session {
         frame = std::make_unique<FrameWindow>();
         installCommands(frame.get());
         frame->show();
-        frame->routeCommand(CmdNew);
+        orvel::editor::newDocument(); // File > New without its dialog
         doc = ed.activeDocument;
         doc->channels = 2;
         doc->rate = kRate;

@@ -73,7 +73,7 @@ struct Session {
         host = std::make_unique<EffectsHost>();
         startEffectsHost(*host, *frame);
         frame->show();
-        frame->routeCommand(CmdNew);
+        orvel::editor::newDocument(); // File > New without its dialog
         window = ed.activeDocumentWindow;
         doc = ed.activeDocument;
         doc->channels = 2;

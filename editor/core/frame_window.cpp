@@ -344,7 +344,9 @@ bool FrameWindow::handleBuiltIn(int id) {
     EditorState &ed = editor();
     switch (id) {
     case CmdNew:
-        newDocument();
+        // The New dialog chooses the empty sound's format; with Shift the last one is taken as it is.
+        if (shiftHeld() || runNewWindowDialog(this) == 0)
+            newDocument();
         return true;
     case CmdExit:
         close();

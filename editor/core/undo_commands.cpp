@@ -20,7 +20,7 @@ const char *undoText(int kind) {
         "&Undo Cut\tCtrl+Z",       "&Undo Delete\tCtrl+Z",    "&Undo Mix\tCtrl+Z",
         "&Undo Paste\tCtrl+Z",     "&Undo Crop\tCtrl+Z",      "&Undo Replicate\tCtrl+Z",
         "&Undo Replace\tCtrl+Z",   "&Undo Paste\tCtrl+Z",     "&Undo Crossfade\tCtrl+Z",
-        "&Undo Envelope\tCtrl+Z",
+        "&Undo Envelope\tCtrl+Z", "&Undo Record\tCtrl+Z",
     };
     return texts[kind];
 }
@@ -56,6 +56,15 @@ int16_t recordJournal(SampleDocument *doc, int kind, int32_t length, ProgressCal
     case EditPaste:
     case EditPasteOverSelection:
         return addEntry(doc, ORVEL_UNDO_ADDED, cursorOrStart(doc), length, nullptr);
+    case EditRecord: {
+        // How much a recording overwrites is known only when it ends: all of the tail is saved,
+        // and the length puts back what the recording added.
+        const int64_t from = cursorOrStart(doc) * ch;
+        const int64_t tail = static_cast<int64_t>(doc->sampleWords) - from;
+        if (tail > 0 && (r = addEntry(doc, ORVEL_UNDO_OVERWRITTEN, from, tail, callback)) != 0)
+            return r;
+        return addEntry(doc, ORVEL_UNDO_LENGTH, 0, doc->sampleWords, nullptr);
+    }
     case EditCrop: {
         if (doc->selStart > 0 && (r = addEntry(doc, ORVEL_UNDO_REMOVED, 0, doc->selStart * ch, callback)) != 0)
             return r;
@@ -103,7 +112,7 @@ void setUndoFollowUp(SampleDocument *doc, const char *undoText, std::function<vo
 
 UndoRecording RecordUndo(SampleDocument *doc, int kind, int32_t length) {
     followUps().erase(doc);
-    if (kind < EditCut || kind > EditEnvelope)
+    if (kind < EditCut || kind > EditRecord)
         return UndoRecording::WithoutUndo;
     if (static_cast<int64_t>(length) * doc->channels * 2 > static_cast<int64_t>(doc->undoBufferSize)) {
         if (showCatalogueMessage(5021, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) == ORVEL_IDCANCEL)

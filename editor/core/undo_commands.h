@@ -25,6 +25,9 @@ enum EditKind : int {
     EditPasteOverSelection = 7,
     EditCrossfade = 8,
     EditEnvelope = 9,
+    // Recording into a sound from its cursor on: length is the frames from the cursor to the end,
+    // all of which the recording may overwrite; the sound may also grow.
+    EditRecord = 10,
 };
 
 // Records the journal for an edit of kind over length frames (positions from the document's

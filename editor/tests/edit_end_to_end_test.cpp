@@ -66,7 +66,7 @@ TEST_F(EndToEndTest, OpenSelectCutPasteMixUndo) {
     const Words afterCut = concat({framesOf(original, 2, 0, 300), framesOf(original, 2, 400, 1600)});
     ASSERT_EQ(soundWords(a), afterCut);
 
-    frame->routeCommand(CmdNew);
+    newDocument();
     SampleDocument *b = editor().activeDocument;
     ASSERT_NE(b, a);
     key(CmdPaste);

@@ -63,7 +63,11 @@ void EditorFixture::startFrame() {
 }
 
 DocumentWindow *EditorFixture::newDocument() {
+    // Shift skips the New dialog: the window takes the settings' format.
+    auto held = editor().keyboardModifiers;
+    editor().keyboardModifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
     frame->routeCommand(CmdNew);
+    editor().keyboardModifiers = held;
     QApplication::processEvents();
     return editor().activeDocumentWindow;
 }

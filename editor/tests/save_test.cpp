@@ -747,7 +747,7 @@ TEST_F(SaveTest, TheDetailsDialogEditsTheTextsMarksAndDefaults) {
 
     // A new sound starts from the defaults with today's date and the program; a file without an
     // INFO list has none; Details is for WAVE sounds only.
-    frame->routeCommand(CmdNew);
+    newDocument();
     const TextDetails &fresh = documentDetails(editor().activeDocument);
     EXPECT_EQ(fresh.texts[18], "Orvel 2.0");
     EXPECT_EQ(fresh.texts[5].size(), 10u);

@@ -18,6 +18,7 @@
 
 #include "data_format.h"
 #include "editor_state.h"
+#include "focus_return.h"
 #include "mmsystem.h"
 #include "orvellib.h"
 #include "settings.h"
@@ -141,6 +142,8 @@ protected:
         stopMonitor();
         QDialog::done(r);
     }
+    // Escape and the close button cancel: QDialog's own reject ends with 0, which is OK here.
+    void reject() override { done(-1); }
 
     std::array<QWidget *, 2> meters_{};
     std::unique_ptr<WAVEDEVICE, MonitorDeleter> monitor_;
@@ -162,7 +165,6 @@ public:
             auto *b = new QRadioButton(QString::fromLatin1(text), left);
             b->setObjectName(QString::number(id));
             grid->addWidget(b, row, col);
-            connect(b, &QRadioButton::toggled, this, [this] { updateEstimate(); });
             return b;
         };
         bit8_ = radio(329, "8 Bit", 0, 0);
@@ -177,6 +179,9 @@ public:
         group2->addButton(stereo_);
         (format.bits == 16 ? bit16_ : bit8_)->setChecked(true);
         (format.channels == 2 ? stereo_ : mono_)->setChecked(true);
+        // Connected once every control the estimate reads exists.
+        for (QButtonGroup *g : {group1, group2})
+            connect(g, &QButtonGroup::buttonToggled, this, [this] { updateEstimate(); });
         auto *rateLabel = new QLabel(QStringLiteral("&Rate (Hz)"), left);
         rateLabel->setObjectName(QStringLiteral("312"));
         grid->addWidget(rateLabel, 2, 0);
@@ -188,7 +193,6 @@ public:
             rate_->addItem(QString::fromStdString(r));
         rate_->setEditText(QString::asprintf("%u", format.rate));
         grid->addWidget(rate_, 2, 1);
-        connect(rate_, &QComboBox::editTextChanged, this, [this] { updateEstimate(); });
         connect(rate_, &QComboBox::activated, this, [this](int index) {
             uint32_t r;
             if (int m = checkRateText(rate_->itemText(index), r))
@@ -237,6 +241,7 @@ public:
             check_->setEnabled(true);
         });
         connect(check_, &QPushButton::clicked, this, [this] { toggleMonitor(); });
+        connect(rate_, &QComboBox::editTextChanged, this, [this] { updateEstimate(); });
         updateEstimate();
     }
 
@@ -265,8 +270,8 @@ public:
 private:
     void updateEstimate() {
         uint32_t rate = 0;
-        checkRateText(rate_ ? rate_->currentText() : QString(), rate);
-        time_->setText(secondsText(maximumRecordSeconds(freeKilobytes(), stereo_ && stereo_->isChecked() ? 2 : 1, rate)));
+        checkRateText(rate_->currentText(), rate);
+        time_->setText(secondsText(maximumRecordSeconds(freeKilobytes(), stereo_->isChecked() ? 2 : 1, rate)));
     }
     void toggleMonitor() {
         const std::array<QWidget *, 5> controls = {mono_, stereo_, bit8_, bit16_, rate_};
@@ -291,11 +296,11 @@ private:
 
     NewDialogMode mode_;
     RecordFormat &format_;
-    QRadioButton *bit8_, *bit16_, *mono_, *stereo_;
+    QRadioButton *bit8_ = nullptr, *bit16_ = nullptr, *mono_ = nullptr, *stereo_ = nullptr;
     QComboBox *rate_ = nullptr;
-    QLabel *time_;
-    QPushButton *level_, *check_;
-    QWidget *meterSide_;
+    QLabel *time_ = nullptr;
+    QPushButton *level_ = nullptr, *check_ = nullptr;
+    QWidget *meterSide_ = nullptr;
 };
 
 class RecordIntoDialog : public RecordDialog {
@@ -358,16 +363,36 @@ private:
 
 } // namespace
 
+namespace {
+
+// Runs a record dialog and gives the keys back: to the window that had them, and the frame is
+// made active again either way, since with no sound open none of its controls held them and the
+// desktop would keep them once the dialog is gone.
+int runRecordDialog(QWidget *owner, RecordDialog &dialog, const char *name) {
+    FocusReturn focus;
+    dialog.setObjectName(QString::fromLatin1(name));
+    const int result = dialog.exec();
+    if (owner && owner->isVisible())
+        owner->window()->activateWindow();
+    return result;
+}
+
+} // namespace
+
 int runNewDialog(QWidget *owner, NewDialogMode mode, RecordFormat &format) {
     NewDialog dialog(owner, mode, format);
-    dialog.setObjectName(QStringLiteral("NEW"));
-    return dialog.exec();
+    return runRecordDialog(owner, dialog, "NEW");
+}
+
+int runNewWindowDialog(QWidget *owner) {
+    const Settings &s = editor().settings;
+    RecordFormat format{static_cast<uint16_t>(s.newChannels), static_cast<uint16_t>(s.newBits), s.newRate};
+    return runNewDialog(owner, NewDialogMode::NewWindow, format);
 }
 
 int runRecordIntoDialog(QWidget *owner, SampleDocument *doc, const QString &title) {
     RecordIntoDialog dialog(owner, doc, title);
-    dialog.setObjectName(QStringLiteral("RECORDINTO"));
-    return dialog.exec();
+    return runRecordDialog(owner, dialog, "RECORDINTO");
 }
 
 } // namespace orvel::editor

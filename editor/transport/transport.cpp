@@ -28,6 +28,7 @@
 #include "mmsystem.h"
 #include "orvellib.h"
 #include "settings.h"
+#include "undo_commands.h"
 #include "window_message.h"
 
 namespace orvel::editor {
@@ -778,42 +779,48 @@ void record(bool ctrl, bool shift) {
     EditorState &ed = editor();
     if (t.in == kNoDevice || t.playing || t.recording || !t.device)
         return;
-    SampleDocument *doc = nullptr;
-    uint32_t startOffset = 0;
     if (ed.activeDataWindow && !ctrl) {
-        doc = ed.activeDocument;
-        const int32_t cursor = ed.activeDataWindow->view().cursorPos;
-        startOffset = cursor > 0 ? static_cast<uint32_t>(cursor) * doc->channels * 2 : 0;
-        startOffset = std::min(startOffset, doc->sampleWords * 2);
+        SampleDocument *doc = ed.activeDocument;
+        const int32_t cursor = std::clamp<int64_t>(ed.activeDataWindow->view().cursorPos, 0, doc->frames);
         if (!shift && runRecordIntoDialog(t.frame, doc, ed.activeDocumentWindow ? ed.activeDocumentWindow->windowTitle() : QString()) != 0)
             return;
-    } else {
-        RecordFormat format = recordFormat();
-        if (!shift && runNewDialog(t.frame, NewDialogMode::Record, format) != 0)
+        // The recording overwrites the sound from the cursor on: that part is kept for Undo first
+        // (the user may refuse when it is larger than the undo buffer).
+        doc->cursorPos = cursor;
+        UndoGuard undo = beginUndoableEdit(doc, EditRecord, static_cast<int32_t>(doc->frames) - cursor);
+        if (!undo)
             return;
-        recordFormat() = format;
-        SampleDocument *previous = ed.activeDocument;
-        DocumentPtr created = CreateDocument(false);
-        if (!created) {
-            SHOWLOWMEMORY(ed.instance, 5007);
-            return;
-        }
-        created->channels = format.channels;
-        created->bitsPerSample = format.bits;
-        created->rate = format.rate;
-        created->sampleWords = created->frames = 0;
-        created->contentState = 0;
-        ed.activeDocument = created.get();
-        DocumentWindow *window = CreateDocumentWindow(std::move(created));
-        if (!window) {
-            ed.activeDocument = previous;
-            return;
-        }
-        SetSampleTitle(window);
-        doc = window->document();
+        if (startRecordingInto(doc, static_cast<uint32_t>(cursor) * doc->channels * 2, 0))
+            undo.commit();
+        else
+            undo.fail(false);
+        return;
     }
+    RecordFormat format = recordFormat();
+    if (!shift && runNewDialog(t.frame, NewDialogMode::Record, format) != 0)
+        return;
+    recordFormat() = format;
+    SampleDocument *previous = ed.activeDocument;
+    DocumentPtr created = CreateDocument(false);
+    if (!created) {
+        SHOWLOWMEMORY(ed.instance, 5007);
+        return;
+    }
+    created->channels = format.channels;
+    created->bitsPerSample = format.bits;
+    created->rate = format.rate;
+    created->sampleWords = created->frames = 0;
+    created->contentState = 0;
+    ed.activeDocument = created.get();
+    DocumentWindow *window = CreateDocumentWindow(std::move(created));
+    if (!window) {
+        ed.activeDocument = previous;
+        return;
+    }
+    SetSampleTitle(window);
+    SampleDocument *doc = window->document();
     SETUNDOTEXT(doc, "Can't Undo", 1);
-    startRecordingInto(doc, startOffset, 0);
+    startRecordingInto(doc, 0, 0);
 }
 
 bool startRecordingInto(SampleDocument *doc, uint32_t startOffset, uint32_t byteLimit) {

@@ -85,6 +85,8 @@ void measureLevels(const uint8_t *data, uint32_t bytes, uint16_t channels, uint1
 // Dialogs. Results 0 (OK) or -1.
 enum class NewDialogMode { Record, NewWindow };
 int runNewDialog(QWidget *owner, NewDialogMode mode, RecordFormat &format);
+// File > New's format: the dialog starts from NewChannels, NewBits and NewRate and OK writes them.
+int runNewWindowDialog(QWidget *owner);
 int runRecordIntoDialog(QWidget *owner, SampleDocument *doc, const QString &title);
 int runWaveDevicesDialog(QWidget *owner);
 

@@ -53,13 +53,13 @@ protected:
         return std::string(reinterpret_cast<const char *>(w.data() + from), count * 2);
     }
 
-    // Runs script as soon as a play, a recording or a modal dialog runs, from inside its loop, as a
-    // user acting while it runs.
-    static void duringLoop(std::function<void()> script) {
+    // Runs script as soon as a play, a recording or a modal dialog runs (or, given when, as soon as
+    // that holds), from inside its loop, as a user acting while it runs.
+    static void duringLoop(std::function<void()> script, std::function<bool()> when = nullptr) {
         auto *timer = new QTimer;
         timer->setInterval(1);
-        QObject::connect(timer, &QTimer::timeout, [timer, script] {
-            if (!isPlaying() && !isRecording() && !QApplication::activeModalWidget())
+        QObject::connect(timer, &QTimer::timeout, [timer, script, when] {
+            if (when ? !when() : !isPlaying() && !isRecording() && !QApplication::activeModalWidget())
                 return;
             timer->stop();
             timer->deleteLater();

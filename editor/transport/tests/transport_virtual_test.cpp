@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "editor_state.h"
 #include "frame_window.h"
 #include "mmsystem.h"
+#include "orvellib.h"
 #include "transport_test_support.h"
 
 namespace orvel::editor::test {
@@ -45,6 +47,27 @@ protected:
     // Ctrl as the play command sees it.
     void holdCtrl(bool held) {
         editor().keyboardModifiers = [held] { return held ? Qt::ControlModifier : Qt::NoModifier; };
+    }
+    void hold(Qt::KeyboardModifiers mods) {
+        editor().keyboardModifiers = [mods] { return mods; };
+    }
+    // A raw input for the virtual record device.
+    std::string useInput(const std::vector<int16_t> &w) {
+        const std::string bytes = bytesOf(w);
+        const std::string path = (dir / "in.raw").string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        mm::virtualSetInputFile(path);
+        return bytes;
+    }
+    // Stops the next recording once the device has taken all of the input (not from the dialogs
+    // that come before it, such as the undo's progress).
+    void stopWhenDrained() {
+        duringLoop(
+            [this] {
+                processUntil([] { return mm::virtualInputDrained(); });
+                frame->routeCommand(CmdTransportStop);
+            },
+            [] { return isRecording(); });
     }
 };
 
@@ -219,6 +242,145 @@ TEST_F(VirtualTransport, StopEndsARecordingKeepingEveryBufferTheDeviceReturns) {
     EXPECT_EQ(doc->sampleWords % 512, 0u); // whole device buffers: the input ran on as silence
     EXPECT_EQ(bytesOf(words(doc), 0, 1500), input);
     EXPECT_EQ(editor().activeDataWindow->view().cursorPos, 0);
+}
+
+TEST_F(VirtualTransport, RecordWithNoWindowOpenAsksForTheFormatAndRecordsIntoANewWindow) {
+    startWithBuffers(1, 4);
+    const std::string input = useInput(ramp(700, 3));
+    hold(Qt::ControlModifier); // as the Ctrl+R accelerator leaves it
+    QString caption, timeLabel;
+    duringLoop([&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        timeLabel = dialog->findChild<QLabel *>("339")->text();
+        dialog->findChild<QRadioButton *>("330")->setChecked(true);
+        dialog->findChild<QRadioButton *>("313")->setChecked(true);
+        dialog->findChild<QComboBox *>("351")->setEditText("8000");
+        stopWhenDrained();
+        dialog->findChild<QPushButton *>("309")->click();
+    });
+    frame->routeCommand(CmdRecord);
+    EXPECT_EQ(caption, "Record To New Window");
+    EXPECT_EQ(timeLabel, "Maximum Record Time");
+    EXPECT_FALSE(isRecording());
+    ASSERT_EQ(documentCount(), 1);
+    SampleDocument *doc = editor().activeDocument;
+    EXPECT_EQ(doc->bitsPerSample, 16);
+    EXPECT_EQ(doc->channels, 1);
+    EXPECT_EQ(doc->rate, 8000u);
+    ASSERT_GE(doc->sampleWords * 2, input.size());
+    EXPECT_EQ(bytesOf(words(doc), 0, 700), input);
+}
+
+TEST_F(VirtualTransport, EscapeInEitherRecordDialogCancelsAndGivesTheKeysBack) {
+    startWithBuffers(1, 4);
+    useInput(ramp(700, 3));
+    hold(Qt::NoModifier);
+    for (bool intoWindow : {false, true}) {
+        SCOPED_TRACE(intoWindow ? "RECORDINTO" : "NEW");
+        DocumentWindow *win = intoWindow ? sound(std::vector<int16_t>(3000, 7), 1, 16) : nullptr;
+        if (win)
+            sendMessage(win->dataWindow(), DWM_SETCURSOR, 0, 1000);
+        QString shown;
+        duringLoop([&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->objectName();
+            press(dialog, Qt::Key_Escape);
+        });
+        frame->routeCommand(CmdRecord);
+        EXPECT_EQ(shown, intoWindow ? "RECORDINTO" : "NEW");
+        EXPECT_FALSE(isRecording());
+        EXPECT_EQ(documentCount(), intoWindow ? 1 : 0);
+        if (win) {
+            EXPECT_EQ(words(win->document()), std::vector<int16_t>(3000, 7));
+            EXPECT_FALSE(win->document()->modified);
+            EXPECT_TRUE(processUntil([win] { return QApplication::focusWidget() == win->dataWindow(); }, 2000));
+        }
+    }
+}
+
+TEST_F(VirtualTransport, RecordingIntoASoundCanBeUndone) {
+    startWithBuffers(1, 4);
+    const std::vector<int16_t> original(3000, 7);
+    hold(Qt::ShiftModifier); // into the active window, no dialog
+    for (int32_t cursor : {1000, 2900}) {
+        SCOPED_TRACE(cursor);
+        const std::string input = useInput(ramp(200, 101));
+        DocumentWindow *win = sound(original, 1, 16);
+        SampleDocument *doc = win->document();
+        sendMessage(win->dataWindow(), DWM_SETCURSOR, 0, cursor);
+        stopWhenDrained();
+        frame->routeCommand(CmdRecord);
+        ASSERT_FALSE(isRecording());
+        ASSERT_EQ(bytesOf(words(doc), static_cast<size_t>(cursor), 200), input);
+        EXPECT_STREQ(doc->undoText, "&Undo Record\tCtrl+Z");
+        EXPECT_EQ(doc->undoMenuFlags, 0);
+        frame->routeCommand(CmdUndo);
+        EXPECT_EQ(doc->sampleWords, 3000u);
+        EXPECT_EQ(doc->frames, 3000u);
+        EXPECT_EQ(words(doc), original);
+    }
+
+    // An overwrite larger than the undo buffer asks first; Cancel records nothing.
+    useInput(ramp(200, 101));
+    DocumentWindow *win = sound(original, 1, 16);
+    win->document()->undoBufferSize = 1024;
+    sendMessage(win->dataWindow(), DWM_SETCURSOR, 0, 1000);
+    MessageBoxAnswer answer(ORVEL_IDCANCEL);
+    frame->routeCommand(CmdRecord);
+    EXPECT_TRUE(answer.text().contains("larger than the Undo Buffer")) << answer.text().toStdString();
+    EXPECT_FALSE(isRecording());
+    EXPECT_EQ(words(win->document()), original);
+}
+
+TEST_F(VirtualTransport, FileNewAsksForTheFormatUnlessShiftIsHeld) {
+    writeSettingLine("NewBits", "8");
+    writeSettingLine("NewChannels", "1");
+    writeSettingLine("NewRate", "22050");
+    startWithBuffers(1, 4);
+    QAction *ctrlN = frame->findChild<QAction *>("accel100");
+    ASSERT_NE(ctrlN, nullptr);
+
+    // Escape: no window.
+    hold(Qt::ControlModifier);
+    duringLoop([&] { press(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    ctrlN->trigger();
+    EXPECT_EQ(documentCount(), 0);
+
+    // OK: the window has the chosen format, which the next New starts from.
+    QString caption, timeLabel;
+    bool levelShown = true;
+    duringLoop([&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        caption = dialog->windowTitle();
+        timeLabel = dialog->findChild<QLabel *>("339")->text();
+        levelShown = dialog->findChild<QPushButton *>("306")->isVisible();
+        dialog->findChild<QRadioButton *>("330")->setChecked(true);
+        dialog->findChild<QRadioButton *>("314")->setChecked(true);
+        dialog->findChild<QComboBox *>("351")->setEditText("44100");
+        dialog->findChild<QPushButton *>("309")->click();
+    });
+    ctrlN->trigger();
+    EXPECT_EQ(caption, "New Window");
+    EXPECT_EQ(timeLabel, "Maximum Editing Time");
+    EXPECT_FALSE(levelShown);
+    ASSERT_EQ(documentCount(), 1);
+    SampleDocument *doc = editor().activeDocument;
+    EXPECT_EQ(doc->bitsPerSample, 16);
+    EXPECT_EQ(doc->channels, 2);
+    EXPECT_EQ(doc->rate, 44100u);
+    EXPECT_EQ(readRawSetting("NewBits"), "16");
+    EXPECT_EQ(readRawSetting("NewChannels"), "2");
+    EXPECT_EQ(readRawSetting("NewRate"), "44100");
+
+    // Shift: no dialog, the last format.
+    hold(Qt::ControlModifier | Qt::ShiftModifier);
+    ctrlN->trigger();
+    ASSERT_EQ(documentCount(), 2);
+    EXPECT_EQ(editor().activeDocument->channels, 2);
+    EXPECT_EQ(editor().activeDocument->rate, 44100u);
 }
 
 TEST_F(VirtualTransport, AFullTemporaryDiskEndsTheRecordingWith5014AndKeepsWhatWasWritten) {
