@@ -251,7 +251,7 @@ void DevInfoWindow::showHelp() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-bool DevInfoWindow::dialogProc(TemplateDialog &d, uint32_t msg, WParam wParam, LParam) {
+bool DevInfoWindow::dialogProc(TemplateDialog &, uint32_t msg, WParam wParam, LParam) {
     if (msg == WM_INITDIALOG) return true;
     if (msg != WM_COMMAND) return false;
     const uint16_t id = commandId(wParam);
@@ -262,9 +262,9 @@ bool DevInfoWindow::dialogProc(TemplateDialog &d, uint32_t msg, WParam wParam, L
         if (commandNotify(wParam) == LBN_DBLCLK) showSelected(id);
         return true;
     case IDOK:
-        // Enter, or Details: the list that has (or last had) the focus.
-        for (int list : {IDC_WAVELIST, IDC_MIDILIST, IDC_AUXLIST})
-            if (d.item(list)->hasFocus()) showSelected(list);
+        // Enter, or Details: the list that has (or last had) the focus. A click on Details takes
+        // the focus to the button, so the list is the one remembered.
+        showSelected(lastList_);
         return true;
     case CMD_HELPINDEX: showHelp(); return true;
     case CMD_MINIMIZE:
@@ -278,6 +278,7 @@ bool DevInfoWindow::dialogProc(TemplateDialog &d, uint32_t msg, WParam wParam, L
 }
 
 bool DevInfoWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn) lastList_ = watched->objectName().toInt();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -59,6 +59,7 @@ private:
     bool dialogProc(TemplateDialog &dialog, uint32_t msg, WParam wParam, LParam lParam);
     TemplateDialog *dialog_ = nullptr;
     unsigned waveOutCount_ = 0, midiOutCount_ = 0;
+    int lastList_ = IDC_WAVELIST; // the list Details opens an entry of
 };
 
 } // namespace orvel::devinfo

@@ -60,7 +60,7 @@ int checkReplaceableTarget(const std::string &target) {
 
 ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept
     : fd_(std::exchange(other.fd_, -1)), error_(other.error_), tempPath_(std::move(other.tempPath_)),
-      target_(std::move(other.target_)) {}
+      target_(std::move(other.target_)), followLinks_(other.followLinks_) {}
 
 ReplacementFile &ReplacementFile::operator=(ReplacementFile &&other) noexcept {
     if (this != &other) {
@@ -69,16 +69,22 @@ ReplacementFile &ReplacementFile::operator=(ReplacementFile &&other) noexcept {
         error_ = other.error_;
         tempPath_ = std::move(other.tempPath_);
         target_ = std::move(other.target_);
+        followLinks_ = other.followLinks_;
     }
     return *this;
 }
 
 ReplacementFile::~ReplacementFile() { abandon(); }
 
-ReplacementFile ReplacementFile::begin(const std::string &target) {
+ReplacementFile ReplacementFile::begin(const std::string &target, Links links) {
     ReplacementFile r;
-    r.target_ = resolveTarget(target);
-    if (int e = checkReplaceableTarget(r.target_)) {
+    r.followLinks_ = links == Links::Follow;
+    r.target_ = r.followLinks_ ? resolveTarget(target) : target;
+    struct stat st {};
+    const int e = r.followLinks_ ? checkReplaceableTarget(r.target_)
+                  : ::lstat(r.target_.c_str(), &st) != 0 || S_ISLNK(st.st_mode) ? 0
+                                                                                : typeError(st);
+    if (e) {
         r.error_ = e;
         return r;
     }
@@ -111,8 +117,10 @@ bool ReplacementFile::commit() {
         if (!error_) error_ = EBADF;
         return false;
     }
+    // A link that is replaced rather than followed lends nothing of its target to the new file.
     struct stat old {};
-    bool replacing = ::stat(target_.c_str(), &old) == 0;
+    bool replacing = (followLinks_ ? ::stat(target_.c_str(), &old) : ::lstat(target_.c_str(), &old)) == 0 &&
+                     !S_ISLNK(old.st_mode);
     mode_t mode;
     if (replacing) {
         mode = old.st_mode & 07777;

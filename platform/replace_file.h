@@ -18,11 +18,15 @@ public:
     // An uncommitted replacement removes its temporary file: the target is untouched.
     ~ReplacementFile();
 
-    // Creates the temporary file (mode 0600 until commit) beside target. A target that is a
-    // symbolic link is followed: the file it names is replaced and the link is kept. Fails with
-    // errno EISDIR, ENODEV (device, FIFO, socket) when the target exists and is not a regular
-    // file, or with the errno of the folder (EACCES, EROFS, ENOENT ...). Check valid().
-    static ReplacementFile begin(const std::string &target);
+    // What a target that is a symbolic link means: Follow replaces the file it names and keeps the
+    // link (a user's Save); Replace puts the new file in the link's place and never touches what
+    // it names (the installer, which must write nothing outside its folder).
+    enum class Links { Follow, Replace };
+
+    // Creates the temporary file (mode 0600 until commit) beside target. Fails with errno EISDIR,
+    // ENODEV (device, FIFO, socket) when the target exists and is not a regular file (or, with
+    // Replace, a link), or with the errno of the folder (EACCES, EROFS, ENOENT ...). Check valid().
+    static ReplacementFile begin(const std::string &target, Links links = Links::Follow);
 
     bool valid() const { return fd_ >= 0; }
     // errno of the failed step; 0 while all went well.
@@ -33,7 +37,7 @@ public:
     const std::string &temporaryPath() const { return tempPath_; }
     // A path through which a library that writes by name can write the content.
     std::string writablePath() const;
-    // The file that commit() replaces (the target with links resolved).
+    // The file that commit() replaces (the target with links resolved, when they are followed).
     const std::string &targetPath() const { return target_; }
 
     // Flushes the content, gives it the replaced file's permissions (and owner where allowed;
@@ -51,6 +55,7 @@ private:
     int error_ = 0;
     std::string tempPath_;
     std::string target_;
+    bool followLinks_ = true;
 };
 
 // errno-style check made before any work starts: 0 when target is absent or a regular file

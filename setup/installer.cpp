@@ -22,6 +22,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sstream>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,6 +165,42 @@ QPixmap *titlePicture() {
 bool isDirectory(const QString &p) { return QFileInfo(p).isDir(); }
 bool isFile(const QString &p) { return QFileInfo(p).isFile(); }
 
+// Readies a path below the target for writing: the folders on the way are made or found one
+// component at a time, and none of them, nor the last component, may be a symbolic link, so
+// that nothing written there can land outside the target. *where names the component at fault.
+enum class Place { Ready, Link, Failed };
+Place preparePlace(const std::string &target, const std::string &relative, bool lastIsFolder, std::string *where) {
+    std::vector<std::string> parts;
+    std::stringstream split(relative);
+    for (std::string part; std::getline(split, part, '/');)
+        if (!part.empty() && part != ".") parts.push_back(part);
+    std::string path = target;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += parts[i];
+        *where = path;
+        const bool folder = lastIsFolder || i + 1 < parts.size();
+        // mkdir does not follow a link in its last component: a link there is found below.
+        if (folder && ::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return Place::Failed;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return !folder && errno == ENOENT ? Place::Ready : Place::Failed;
+        if (S_ISLNK(st.st_mode)) return Place::Link;
+        if (folder && !S_ISDIR(st.st_mode)) return Place::Failed;
+    }
+    return Place::Ready;
+}
+
+QString linkRefusal(const std::string &where) {
+    return QStringLiteral("%1 is a symbolic link. Setup writes nothing through links, so that every file it "
+                          "installs stays inside the directory you chose.\nRemove the link, or choose another "
+                          "directory, and run Setup again.")
+        .arg(QString::fromStdString(where));
+}
+
+QString outsideRefusal(const std::string &name) {
+    return QStringLiteral("The setup script names a file outside the target directory:\n%1").arg(QString::fromStdString(name));
+}
+
 } // namespace
 
 std::optional<QString> checkedTargetDirectory(const QString &typed, const QString &currentDir) {
@@ -182,6 +220,8 @@ std::optional<QString> checkedTargetDirectory(const QString &typed, const QStrin
 
 SetupWindow::SetupWindow(const QString &sourceDir, QWidget *parent)
     : QWidget(parent), installerDir_(QDir(sourceDir).absolutePath() + QLatin1Char('/')), sourceDir_(installerDir_) {
+    diskDirs_[1] = installerDir_;
+    for (int disk = 2; disk <= 9; ++disk) diskDirs_[disk] = installerDir_ + QStringLiteral("disk%1/").arg(disk);
     setObjectName(QStringLiteral("MSSetupClass"));
     setWindowTitle(QString::fromLatin1(kSetupTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
@@ -271,10 +311,11 @@ void SetupWindow::directory() {
             postMessage(this, SETUP_ABORT);
             return;
         }
-        std::error_code ec;
-        fs::create_directories(local(target_) + *rel, ec);
-        if (ec || !isDirectory(target_ + QString::fromStdString(*rel))) {
-            ask(QStringLiteral("Couldn't create a needed directory."), QMessageBox::Ok, QMessageBox::Critical);
+        std::string where;
+        const Place place = preparePlace(local(target_), *rel, true, &where);
+        if (place != Place::Ready) {
+            ask(place == Place::Link ? linkRefusal(where) : QStringLiteral("Couldn't create a needed directory."),
+                QMessageBox::Ok, QMessageBox::Critical);
             postMessage(this, SETUP_ABORT);
             return;
         }
@@ -300,42 +341,58 @@ long long SetupWindow::requiredKilobytes() const {
         if (!rel) continue;
         const std::string sub = f.directory > 0 && !script_.dirs[f.directory].empty() ? script_.dirs[f.directory] + "/" : "";
         const std::string name = sub + (f.compressed ? compressedSourceName(*rel) : *rel);
-        for (const QString &dir : {sourceDir_, installerDir_ + QStringLiteral("disk%1/").arg(f.disk)}) {
-            const std::string p = local(dir) + name;
-            std::error_code ec;
-            if (!fs::is_regular_file(p, ec)) continue;
-            bytes += f.compressed ? std::max(0LL, expandedSize(p)) : static_cast<long long>(fs::file_size(p, ec));
-            break;
-        }
+        const QString dir = diskFolder(QString::fromStdString(name), f.disk);
+        if (dir.isEmpty()) continue;
+        const std::string p = local(dir) + name;
+        std::error_code ec;
+        bytes += f.compressed ? std::max(0LL, expandedSize(p)) : static_cast<long long>(fs::file_size(p, ec));
     }
     return (bytes + 1023) / 1024;
 }
 
+QString SetupWindow::diskFolder(const QString &relative, int disk) const {
+    // Each disk is looked for where it was last found (or, at first, in its own folder beside the
+    // installer), then in the folder typed last, so that disks kept in folders of other names
+    // are asked for once each rather than at every change of disk.
+    for (const QString &dir : {diskDirs_[disk], sourceDir_})
+        if (isFile(dir + relative)) return dir;
+    return {};
+}
+
 QString SetupWindow::findOnDisk(const QString &relative, int disk, QWidget *owner) {
     for (;;) {
-        for (const QString &dir : {sourceDir_, installerDir_ + QStringLiteral("disk%1/").arg(disk)})
-            if (isFile(dir + relative)) return dir + relative;
+        const QString found = diskFolder(relative, disk);
+        if (!found.isEmpty()) {
+            diskDirs_[disk] = found;
+            return found + relative;
+        }
         QApplication::beep();
         TemplateDialog dialog(insertDiskTemplate(QString::fromStdString(script_.diskLabels[disk])), owner,
                               pathDialogProc);
         setLightGreyBackground(&dialog);
         dialog.setObjectName(QString::number(DLG_INSERTDISK));
-        setDialogItemText(&dialog, IDC_PATH, sourceDir_);
+        setDialogItemText(&dialog, IDC_PATH, diskDirs_[disk]);
         placeDialog(&dialog);
         if (dialog.exec() != IDOK) return {};
         QString typed = dialogItemText(&dialog, IDC_PATH).trimmed();
         if (typed.startsWith(QLatin1String("~/"))) typed = QDir::homePath() + typed.mid(1);
         sourceDir_ = QDir(typed).absolutePath() + QLatin1Char('/');
+        diskDirs_[disk] = sourceDir_;
     }
 }
 
 bool SetupWindow::loadLog() {
-    const QString logPath = target_ + QStringLiteral("SETUP.LOG");
+    std::string where;
+    if (preparePlace(local(target_), "SETUP.LOG", false, &where) == Place::Link) {
+        ask(linkRefusal(where), QMessageBox::Ok, QMessageBox::Critical);
+        return false;
+    }
+    // Without a log in the target, the source's one starts it; it is written there at the end
+    // (completed or not) like any log.
+    QString logPath = target_ + QStringLiteral("SETUP.LOG");
     if (!isFile(logPath)) {
-        const QString source = findOnDisk(QStringLiteral("SETUP.LOG"), 1, this);
-        if (source.isEmpty()) return false;
-        std::error_code ec;
-        fs::copy_file(local(source), local(logPath), ec);
+        logPath = findOnDisk(QStringLiteral("SETUP.LOG"), 1, this);
+        if (logPath.isEmpty()) return false;
     }
     auto text = InfText::load(local(logPath));
     log_ = SetupLog();
@@ -350,14 +407,25 @@ bool SetupWindow::loadLog() {
 void SetupWindow::writeLog() {
     if (!log_ || target_.isEmpty()) return;
     const std::string bytes = log_->text();
-    auto file = ReplacementFile::begin(local(target_ + QStringLiteral("SETUP.LOG")));
+    auto file = ReplacementFile::begin(local(target_ + QStringLiteral("SETUP.LOG")), ReplacementFile::Links::Replace);
     if (!file.valid() || fileWrite(file.fd(), bytes.data(), bytes.size()) != static_cast<long>(bytes.size()) ||
         !file.commit())
         ask(QStringLiteral("Setup could not write its log %1SETUP.LOG.").arg(target_), QMessageBox::Ok,
             QMessageBox::Warning);
 }
 
-void SetupWindow::writeSettings() {
+bool SetupWindow::writeSettings() {
+    // The editor loads every Extender library at start: a module is a file of the target, like
+    // any file the script names, and one that is not stops Setup before any key is written.
+    std::vector<std::string> modules;
+    for (const auto &module : script_.modules) {
+        auto rel = relativeInsideTarget(module);
+        if (!rel) {
+            ask(outsideRefusal(module), QMessageBox::Ok, QMessageBox::Critical);
+            return false;
+        }
+        modules.push_back(*rel);
+    }
     const std::string ini = profilePath(kSettingsFile);
     std::error_code ec;
     if (!fs::exists(ini, ec)) {
@@ -371,7 +439,7 @@ void SetupWindow::writeSettings() {
         }
     }
     int n = 1;
-    for (const auto &module : script_.modules) {
+    for (const auto &module : modules) {
         char key[24];
         std::snprintf(key, sizeof key, "Extender%02d", n++);
         writePrivateProfileString(kSettingsSection, std::string(key), local(target_) + module, kSettingsFile);
@@ -382,6 +450,7 @@ void SetupWindow::writeSettings() {
     writePrivateProfileString(kSettingsSection, std::string("TmpDir"), tmp && *tmp ? tmp : "/var/tmp", kSettingsFile);
     writePrivateProfileString(kSettingsSection, std::string("DrawType"), std::string("Lines"), kSettingsFile);
     writePrivateProfileString(kSettingsSection, std::string("GridLines"), std::string("On"), kSettingsFile);
+    return true;
 }
 
 void SetupWindow::copy() {
@@ -395,11 +464,10 @@ void SetupWindow::copy() {
         postMessage(this, SETUP_ABORT);
         return;
     }
-    if (!loadLog()) {
+    if (!loadLog() || !writeSettings()) {
         postMessage(this, SETUP_ABORT);
         return;
     }
-    writeSettings();
 
     TemplateDialog dialog(copyingTemplate(), this, [](TemplateDialog &d, uint32_t msg, WParam wParam, LParam) {
         if (msg == WM_COMMAND && commandId(wParam) == IDCANCEL) {
@@ -448,9 +516,7 @@ void SetupWindow::copy() {
 int SetupWindow::copyOne(const FileEntry &file, QDialog *dialog) {
     auto rel = relativeInsideTarget(file.name);
     if (!rel) {
-        ask(QStringLiteral("The setup script names a file outside the target directory:\n%1")
-                .arg(QString::fromStdString(file.name)),
-            QMessageBox::Ok, QMessageBox::Critical, dialog);
+        ask(outsideRefusal(file.name), QMessageBox::Ok, QMessageBox::Critical, dialog);
         return -1;
     }
     const std::string sub = file.directory > 0 && !script_.dirs[file.directory].empty()
@@ -460,7 +526,15 @@ int SetupWindow::copyOne(const FileEntry &file, QDialog *dialog) {
     const QString source = findOnDisk(onDisk, file.disk, dialog);
     if (source.isEmpty()) return -1;
     const std::string destination = local(target_) + sub + *rel;
+    std::string where;
+    switch (preparePlace(local(target_), sub + *rel, false, &where)) {
+    case Place::Ready: break;
+    case Place::Link: ask(linkRefusal(where), QMessageBox::Ok, QMessageBox::Critical, dialog); return -1;
+    case Place::Failed: break; // the destination cannot be made: reported below
+    }
 
+    // Only a source that cannot be opened ends an optional file's copying quietly; a source that
+    // reads short or expands wrong is a failed copy like a failed write.
     auto failed = [&](bool sourceSide) {
         if (file.required) {
             ask(QStringLiteral("An error occurred while copying a file necessary to run Orvel 2.0."), QMessageBox::Ok,
@@ -476,28 +550,25 @@ int SetupWindow::copyOne(const FileEntry &file, QDialog *dialog) {
     struct stat src {};
     if (::stat(QFile::encodeName(source).constData(), &src) != 0) return failed(true);
     struct stat dst {};
-    if (::stat(destination.c_str(), &dst) == 0 && dst.st_mtim.tv_sec > src.st_mtim.tv_sec &&
+    if (::lstat(destination.c_str(), &dst) == 0 && dst.st_mtim.tv_sec > src.st_mtim.tv_sec &&
         ask(QStringLiteral("%1 on your hard drive is newer than the file Setup would copy.\nReplace it with the "
                            "older file?")
                 .arg(QString::fromStdString(destination)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, dialog) != QMessageBox::Yes)
         return 0;
 
-    std::error_code ec;
-    fs::create_directories(fs::path(destination).parent_path(), ec);
-    auto out = ReplacementFile::begin(destination);
+    FileHandle in = FileHandle::open(local(source), OpenMode::Read);
+    if (!in) return failed(true);
+    auto out = ReplacementFile::begin(destination, ReplacementFile::Links::Replace);
     if (!out.valid()) return failed(false);
     if (file.compressed) {
         std::string error;
-        if (!expandFile(local(source), out.writablePath(), &error))
-            return failed(error.rfind("cannot write", 0) != 0);
+        if (!expandFile(local(source), out.writablePath(), &error)) return failed(false);
     } else {
-        FileHandle in = FileHandle::open(local(source), OpenMode::Read);
-        if (!in) return failed(true);
         std::vector<char> buffer(kCopyBuffer);
         for (;;) {
             const long n = fileRead(in.get(), buffer.data(), buffer.size());
-            if (n < 0) return failed(true);
+            if (n < 0) return failed(false);
             if (n == 0) break;
             if (fileWrite(out.fd(), buffer.data(), static_cast<std::size_t>(n)) != n) return failed(false);
         }
@@ -506,7 +577,7 @@ int SetupWindow::copyOne(const FileEntry &file, QDialog *dialog) {
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
     ::futimens(out.fd(), times);
     if (!out.commit()) return failed(false);
-    ::chmod(destination.c_str(), src.st_mode & 07777 & ~0022u);
+    ::fchmodat(AT_FDCWD, destination.c_str(), src.st_mode & 07777 & ~0022u, AT_SYMLINK_NOFOLLOW);
     log_->addFile(destination);
     copied_ << QString::fromStdString(destination);
     return 0;

@@ -73,17 +73,21 @@ private:
     bool createTargetDirectories(const QString &target);
     bool loadLog();
     void writeLog();
-    void writeSettings();
+    // False (after saying why) when a module name leaves the target.
+    bool writeSettings();
     // Copies (or expands) one file; returns 0 on success, 1 when an optional file's source could
     // not be opened (copying ends), -1 after Abort was posted.
     int copyOne(const FileEntry &file, QDialog *dialog);
-    // The file on the disk in use, asking for the disk until it is found; empty after Cancel.
+    // The folder holding a file of the disk, where that disk was last found; empty when it is not there.
+    QString diskFolder(const QString &relative, int disk) const;
+    // The same, asking for the disk until it is found; empty after Cancel.
     QString findOnDisk(const QString &relative, int disk, QWidget *owner);
     bool runProgramGroup();
     long long requiredKilobytes() const;
     int ask(const QString &text, int buttons, int icon, QWidget *owner = nullptr);
 
     QString installerDir_, sourceDir_, target_;
+    QString diskDirs_[10]; // 1 to 9: the folder each disk was last found in
     SetupScript script_;
     std::optional<SetupLog> log_;
     QStringList copied_;

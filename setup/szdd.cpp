@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sys/stat.h>
 
 namespace orvel::setup {
 namespace {
@@ -107,11 +108,23 @@ bool expandFile(const std::string &source, const std::string &destination, std::
         if (error) *error = source + " is not a compressed distribution file";
         return false;
     }
+    const long long expected = h->length;
     const int rc = d->extract(d.get(), h, destination.c_str());
     d->close(d.get(), h);
     if (rc != MSPACK_ERR_OK) {
         if (error) *error = (rc == MSPACK_ERR_OPEN || rc == MSPACK_ERR_WRITE) ? "cannot write " + destination
                                                                               : source + " is damaged";
+        return false;
+    }
+    // The expander stops quietly where the data ends, so a file cut short (or with a wrong
+    // header) expands "successfully": only the length the header promises tells.
+    struct stat st {};
+    if (::stat(destination.c_str(), &st) != 0) {
+        if (error) *error = "cannot write " + destination;
+        return false;
+    }
+    if (static_cast<long long>(st.st_size) != expected) {
+        if (error) *error = source + " is damaged";
         return false;
     }
     return true;

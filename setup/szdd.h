@@ -17,8 +17,9 @@ std::vector<uint8_t> szddCompress(const std::vector<uint8_t> &data, char missing
 bool compressFile(const std::string &source, const std::string &destination, std::string *error);
 
 // Expands an SZDD file into destination, which must not exist yet (the caller renames it into
-// place); false with a reason when source is not such a file or cannot be read, or the
-// destination cannot be written.
+// place); false with a reason when source is not such a file or cannot be read, when what it
+// expands to is not the length its header gives (cut short or damaged), or the destination
+// cannot be written.
 bool expandFile(const std::string &source, const std::string &destination, std::string *error);
 
 // The expanded size from an SZDD header; -1 when the file is not one.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -88,6 +89,35 @@ TEST(DevInfoWindow, DoubleClickOpensTheDetailDialogOfTheEntry) {
     EXPECT_EQ(channels, QString::number(caps.wChannels));
     EXPECT_EQ(formats, QStringLiteral("%1").arg(caps.dwFormats, 8, 16, QLatin1Char('0')));
     EXPECT_TRUE(manufacturer.endsWith(")"));
+}
+
+TEST(DevInfoWindow, DetailsOpensTheSelectedEntryOfTheListThatHadTheFocus) {
+    DevInfoWindow w;
+    w.show();
+    w.activateWindow();
+    for (int i = 0; i < 200 && !w.isActiveWindow(); ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    ASSERT_TRUE(w.isActiveWindow());
+    auto *list = orvel::dialogItem<QListWidget>(w.deviceDialog(), IDC_WAVELIST);
+    list->setCurrentRow(0);
+    list->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(list->hasFocus());
+    // A click on the button takes the focus from the list before the command arrives.
+    auto *details = orvel::dialogItem<QPushButton>(w.deviceDialog(), orvel::IDOK);
+    ASSERT_NE(details, nullptr);
+    details->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *d = QApplication::activeModalWidget()) {
+            opened = d->objectName();
+            orvel::sendCommand(d, orvel::IDOK);
+        }
+    });
+    details->click();
+    QApplication::processEvents(); // the timer's turn when no dialog came
+    EXPECT_EQ(opened, "WAVEDIALOG");
 }
 
 TEST(DevInfoWindow, HelpIsThePageBesideTheProgram) {

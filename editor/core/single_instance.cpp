@@ -3,14 +3,13 @@
 #include "editor_state.h"
 #include "frame_window.h"
 #include "platform/profile.h"
+#include "platform/gui/single_copy.h"
 #include "settings.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#include <unistd.h>
 
 namespace orvel::editor {
 
@@ -25,17 +24,15 @@ const QByteArray kOpen = "open\n";
 QString instanceServerName() {
     QByteArray env = qgetenv("ORVEL_INSTANCE");
     if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
+        return privateSocketPath(QString::fromLocal8Bit(env));
     QByteArray dir = QByteArray::fromStdString(windowsDirectory());
     QByteArray hash = QCryptographicHash::hash(dir, QCryptographicHash::Sha1).toHex().left(12);
-    return QStringLiteral("orveled-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+    return privateSocketPath(QStringLiteral("orveled-%1").arg(QString::fromLatin1(hash)));
 }
 
 bool handOverToRunningCopy(const QString &file) {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(instanceServerName());
-    if (!socket.waitForConnected(kConnectTimeoutMs))
+    if (!connectToOwnCopy(socket, instanceServerName(), kConnectTimeoutMs))
         return false;
     QByteArray request = kActivate;
     if (!file.isEmpty()) {
@@ -52,16 +49,19 @@ bool handOverToRunningCopy(const QString &file) {
 }
 
 InstanceServer::InstanceServer(QObject *parent) : QObject(parent), server_(new QLocalServer(this)) {
-    // An abstract socket cannot be taken twice and vanishes with its process, so a copy that
-    // ended badly leaves nothing behind that would turn the next start away.
-    server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
     connect(server_, &QLocalServer::newConnection, this, &InstanceServer::onConnection);
 }
 
-bool InstanceServer::listen() { return server_->listen(instanceServerName()); }
+bool InstanceServer::listen() { return listenAsOnlyCopy(*server_, instanceServerName(), kConnectTimeoutMs); }
 
 void InstanceServer::onConnection() {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
+        // Only this user's own starts may bring the window forward or have a file opened.
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         auto handle = [socket] {
             while (socket->canReadLine()) {

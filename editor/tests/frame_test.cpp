@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <QDir>
+#include <QLocalServer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -378,6 +379,13 @@ TEST_F(FrameTest, RulerCommandTogglesEveryDocumentsRuler) {
 
 TEST_F(FrameTest, SecondStartHandsItsFileToTheRunningCopy) {
     startFrame();
+    // Another user can listen under any name in the abstract namespace or the shared temporary
+    // folder: such a listener is not the running copy.
+    const QString name = qEnvironmentVariable("ORVEL_INSTANCE");
+    QLocalServer abstractSquatter, tmpSquatter;
+    abstractSquatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    ASSERT_TRUE(abstractSquatter.listen(name));
+    ASSERT_TRUE(tmpSquatter.listen(QDir::tempPath() + QLatin1Char('/') + name));
     EXPECT_FALSE(handOverToRunningCopy(QStringLiteral("nobody.wav"))) << "no copy runs yet";
     InstanceServer server;
     ASSERT_TRUE(server.listen());

@@ -88,6 +88,18 @@ TEST_F(ReplaceFile, NewFileGetsTheUsualModeAndALinkKeepsPointingAtTheReplacedFil
     ASSERT_TRUE(viaLink.commit());
     EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
     EXPECT_EQ(get(dir / "real" / "take.wav"), "new");
+
+    // Replacing the link itself: what it names, existing or not, is never written.
+    fs::create_symlink("real/absent.wav", dir / "dangling.wav");
+    for (const char *link : {"link.wav", "dangling.wav"}) {
+        auto own = orvel::ReplacementFile::begin((dir / link).string(), orvel::ReplacementFile::Links::Replace);
+        ASSERT_TRUE(write(own, link));
+        ASSERT_TRUE(own.commit());
+        EXPECT_FALSE(fs::is_symlink(dir / link));
+        EXPECT_EQ(get(dir / link), link);
+    }
+    EXPECT_EQ(get(dir / "real" / "take.wav"), "new");
+    EXPECT_FALSE(fs::exists(dir / "real" / "absent.wav"));
 }
 
 TEST_F(ReplaceFile, WhatIsNotARegularFileIsRefusedBeforeAnythingIsWritten) {

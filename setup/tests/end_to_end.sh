@@ -19,6 +19,8 @@ press() { xdotool windowfocus --sync "$1" && xdotool key --clearmodifiers "${@:2
 
 "$dist/setup" & setup=$!
 pids+=("$setup")
+# The main window: the closing message later has its title too.
+main=$(window '^Orvel 2.0 Setup$') && [ -n "$main" ] || fail "no main window"
 w=$(window '^Welcome$') && [ -n "$w" ] || fail "no Welcome dialog"
 press "$w" Return
 w=$(window '^Select Directory$') && [ -n "$w" ] || fail "no Select Directory dialog"
@@ -32,13 +34,14 @@ for _ in $(seq 600); do
   kill -0 "$setup" 2>/dev/null || break
   sleep 0.1
 done
-# The closing message has the main window's title: wait until it is shown beside it, else the
-# key may go to the main window.
+# The closing message is the window of the main window's title that is not the main window.
+w=
 for _ in $(seq 600); do
-  [ "$(xdotool search --onlyvisible --name '^Orvel 2.0 Setup$' | wc -l)" -ge 2 ] && break
+  w=$(xdotool search --onlyvisible --name '^Orvel 2.0 Setup$' | grep -vx "$main" | tail -1)
+  [ -n "$w" ] && break
   sleep 0.1
 done
-w=$(window '^Orvel 2.0 Setup$') && [ -n "$w" ] || fail "no closing message"
+[ -n "$w" ] || fail "no closing message"
 press "$w" Return
 for _ in $(seq 300); do kill -0 "$setup" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$setup" 2>/dev/null && fail "setup did not end"

@@ -50,12 +50,12 @@ protected:
     }
 
     // A distribution: a program and a compressed data file on disk 1, a help page on disk 2.
-    void makeDistribution(const QString &extraFiles = {}) {
+    void makeDistribution(const QString &extraFiles = {}, const QString &modules = "libfx.so\r\nlibtb.so\r\n") {
         writeFile(source_ + "/SETUP.INF",
                   "[Disks]\r\n1=Test Disk 1\r\n2=Test Disk 2\r\n[Application]\r\nDefDir=orvel\r\nPMGroup=TEST.GRP\r\n"
                   "PMName=Test Group\r\n[Dirs]\r\n1=help\r\n[Files]\r\nThe program,prog,0,1,,,\r\n"
                   "Data,data.bin,0,1,Y,,\r\nHelp page,page.html,1,2,,N,\r\n" + extraFiles.toUtf8() +
-                  "[Modules]\r\nlibfx.so\r\nlibtb.so\r\n[PM Info]\r\nprog,Test Program,\r\n"
+                  "[Modules]\r\n" + modules.toUtf8() + "[PM Info]\r\nprog,Test Program,\r\n"
                   "[DocFiles]\r\norvel.hlp,Test Help\r\n");
         writeFile(source_ + "/SETUP.LOG", "[Added Files]\r\n");
         writeFile(source_ + "/prog", "#!/bin/sh\necho prog\n");
@@ -194,6 +194,109 @@ TEST_F(InstallerTest, ANewerInstalledFileIsKeptWhenTheUserSaysNo) {
     EXPECT_EQ(readFile(installed), "newer");
     EXPECT_EQ(readFile(target_ + "/data.bin"), payload_);
     EXPECT_EQ(messages_.last(), QString::fromLatin1(kTextCompleted));
+}
+
+TEST_F(InstallerTest, ADiskInAFolderOfAnotherNameIsAskedForOnce) {
+    // Files alternate between the disks: 1, 1, 2, 1, 2.
+    makeDistribution("Notes,notes.txt,0,1,,,\r\nMore help,more.html,1,2,,N,\r\n");
+    writeFile(source_ + "/notes.txt", "notes");
+    writeFile(source_ + "/disk2/help/more.html", "more");
+    ASSERT_TRUE(QDir(source_).rename("disk2", "second"));
+    QStringList offered;
+    run([&](QWidget *m) {
+        if (m->objectName() != "503") return answerDefault(m, target_);
+        auto *edit = qobject_cast<QLineEdit *>(m->findChild<QWidget *>("102"));
+        offered << edit->text();
+        const bool first = m->findChild<QWidget *>("101")->property("text").toString().contains("Test Disk 1");
+        edit->setText(first ? source_ : source_ + "/second");
+        QMetaObject::invokeMethod(m->findChild<QAbstractButton *>("1"), "click", Qt::QueuedConnection);
+    });
+    // Asked once, offering the folder where the disk was looked for.
+    EXPECT_EQ(offered.join(" | ").toStdString(), (source_ + "/disk2/").toStdString());
+    EXPECT_EQ(messages_.last(), QString::fromLatin1(kTextCompleted));
+    EXPECT_EQ(readFile(target_ + "/notes.txt"), "notes");
+    EXPECT_EQ(readFile(target_ + "/help/more.html"), "more");
+}
+
+TEST_F(InstallerTest, NothingIsWrittenThroughALinkInTheTarget) {
+    makeDistribution();
+    const QString outside = tmp_.filePath("outside");
+    struct Case {
+        const char *inTarget;  // made a link to outside/<pointsTo>
+        const char *pointsTo;
+        bool existing;         // what the link names exists (a file, or a folder for "help")
+    } cases[] = {
+        {"data.bin", "victim.bin", true},   // expanded
+        {"prog", "created", false},         // copied, to a path that does not exist yet
+        {"help", "helpdir", true},          // a folder of the script
+        {"SETUP.LOG", "log.txt", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.inTarget);
+        QDir(outside).removeRecursively();
+        QDir(tmp_.filePath("target")).removeRecursively();
+        QDir().mkpath(outside);
+        QDir().mkpath(target_);
+        const QString named = outside + "/" + c.pointsTo;
+        const bool folder = std::string(c.inTarget) == "help";
+        if (c.existing) folder ? (void)QDir().mkpath(named) : writeFile(named, "theirs");
+        ASSERT_TRUE(QFile::link(named, target_ + "/" + c.inTarget));
+        messages_.clear();
+        run([&](QWidget *m) { answerDefault(m, target_); });
+
+        if (folder) {
+            EXPECT_TRUE(QDir(named).isEmpty());
+        } else if (c.existing) {
+            EXPECT_EQ(readFile(named), "theirs");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(named));
+        }
+        EXPECT_TRUE(QFileInfo(target_ + "/" + c.inTarget).isSymLink());
+        bool named_the_link = false;
+        for (const QString &m : messages_) named_the_link |= m.startsWith(target_ + "/" + c.inTarget + " is a symbolic link");
+        EXPECT_TRUE(named_the_link) << messages_.join("\n").toStdString();
+        EXPECT_TRUE(messages_.last().startsWith("Setup has not been completed."));
+    }
+}
+
+TEST_F(InstallerTest, AModuleOutsideTheTargetIsRefusedBeforeAnySettingIsWritten) {
+    for (const char *module : {"../../evil.so", "/tmp/evil.so", "fx\\..\\..\\evil.so"}) {
+        SCOPED_TRACE(module);
+        QFile::remove(tmp_.filePath("win/QSSOUND.INI"));
+        QDir(tmp_.filePath("target")).removeRecursively();
+        messages_.clear();
+        makeDistribution({}, QString("libfx.so\r\n%1\r\n").arg(module));
+        run([&](QWidget *m) { answerDefault(m, target_); });
+        EXPECT_FALSE(readFile(tmp_.filePath("win/QSSOUND.INI")).contains("Extender"));
+        bool refused = false;
+        for (const QString &m : messages_) refused |= m.contains("outside the target directory") && m.contains(module);
+        EXPECT_TRUE(refused) << messages_.join("\n").toStdString();
+        EXPECT_TRUE(messages_.last().startsWith("Setup has not been completed."));
+    }
+}
+
+TEST_F(InstallerTest, ACompressedFileCutShortFailsThatFile) {
+    const struct {
+        const char *packed, *installed, *message;
+    } cases[] = {
+        {"data.bi_", "data.bin", "An error occurred while copying a file necessary to run Orvel 2.0."},
+        {"extra.bi_", "extra.bin", "An error occurred while copying a file to your hard drive."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.installed);
+        QDir(source_).removeRecursively();
+        QDir(tmp_.filePath("target")).removeRecursively();
+        messages_.clear();
+        makeDistribution("Optional data,extra.bin,0,1,Y,N,\r\n");
+        QFile::copy(source_ + "/data.bi_", source_ + "/extra.bi_");
+        QFile packed(source_ + "/" + c.packed);
+        ASSERT_TRUE(packed.resize(packed.size() / 2));
+        run([&](QWidget *m) { answerDefault(m, target_); });
+        EXPECT_TRUE(messages_.contains(c.message)) << messages_.join("\n").toStdString();
+        EXPECT_TRUE(messages_.last().startsWith("Setup has not been completed."));
+        EXPECT_FALSE(QFileInfo::exists(target_ + "/" + c.installed));
+        EXPECT_FALSE(readFile(target_ + "/SETUP.LOG").contains(c.installed));
+    }
 }
 
 TEST(TargetDirectory, TypedPathsBecomeAbsoluteAndBadOnesAreRefused) {

@@ -78,4 +78,32 @@ TEST(Szdd, NotACompressedFileIsReported) {
     EXPECT_FALSE(expandFile(dir.filePath("missing").toStdString(), dir.filePath("out2").toStdString(), &error));
 }
 
+TEST(Szdd, AFileThatDoesNotExpandToItsHeadersLengthIsDamaged) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<uint8_t> data = mixedData(60000);
+    const std::vector<uint8_t> packed = szddCompress(data, 'n');
+    auto withLength = [&](uint32_t length) {
+        std::vector<uint8_t> p = packed;
+        for (int i = 0; i < 4; ++i) p[10 + i] = static_cast<uint8_t>(length >> (8 * i));
+        return p;
+    };
+    const struct {
+        const char *what;
+        std::vector<uint8_t> image;
+    } cases[] = {
+        {"cut to half its length", {packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2)}},
+        {"cut by one byte", {packed.begin(), packed.end() - 1}},
+        {"a header that promises more", withLength(60001)},
+        {"a header that promises less", withLength(59999)},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string source = dir.filePath("bad" + QString::number(i)).toStdString();
+        writeAll(source, cases[i].image);
+        std::string error;
+        EXPECT_FALSE(expandFile(source, source + ".out", &error)) << cases[i].what;
+        EXPECT_NE(error.find("is damaged"), std::string::npos) << cases[i].what << ": " << error;
+    }
+}
+
 } // namespace
