@@ -372,6 +372,10 @@ void setTransportState(TransportState state) {
 bool instrumentsMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     switch (msg) {
     case 0x800: {
+        // Edits and their undo post this after every change of the sound, and some change its
+        // length; a recording shows its own growing length meanwhile.
+        if (!g_busy)
+            showLengthField(activeDoc());
         const auto *range = reinterpret_cast<const int32_t *>(lParam);
         if (range)
             showSelectionFields(range[0], range[1]);
