@@ -241,6 +241,12 @@ void DataWindow::documentChanged(bool zoomOutFully) {
         applyZoom(view_.zoomIndex);
 }
 
+void DataWindow::samplesChanged() {
+    if (auto *window = qobject_cast<DocumentWindow *>(parentWidget()))
+        window->showModifiedMark();
+    sendMessage(this, DWM_REPAINT);
+}
+
 void DataWindow::updateScrollRange() {
     const int64_t frames = view_.document->frames;
     const int64_t columns = frames / view_.samplesPerPixel;

@@ -121,6 +121,8 @@ public:
     void zoomOnLoad();
     // After the document's length, rate or data changed: zoom limits, scroll range, full repaint.
     void documentChanged(bool zoomOutFully);
+    // The samples changed in place: drawn again from the file with zoom, view and cursor kept.
+    void samplesChanged();
     // Moves the cursor (0 .. frames), scrolling it into view when asked.
     void moveCursor(int32_t frame, bool intoView);
     void ensureVisible(int32_t frame);

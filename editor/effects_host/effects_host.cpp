@@ -6,6 +6,7 @@
 #include "frame_messages.h"
 #include "editor_state.h"
 #include "frame_window.h"
+#include "instruments.h"
 #include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
 #include "platform/profile.h"
@@ -302,9 +303,12 @@ void EffectsHost::runEffect(const CommandRow &row) {
             sendMessage(data, DWM_SETCURSOR, 0, 0);
         postMessage(ed.frame, FWM_SHOWSELECTION);
         postMessage(ed.frame, FWM_SHOWCURSOR);
+    } else if (doc->needsRepaint) {
+        // Only the samples changed: the window stays where the user left it.
+        data->samplesChanged();
     }
-    if (doc->needsRepaint)
-        data->documentChanged(false);
+    // Resampling and inserting change the length, whatever else the module asked for.
+    showLengthField(doc);
 }
 
 void startEffectsHost(EffectsHost &host, FrameWindow &frame) {

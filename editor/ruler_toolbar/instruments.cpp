@@ -190,12 +190,25 @@ void placeInstruments(bool shown) {
     in.toolBar->setVisible(shown);
 }
 
+namespace {
+// The length, position and selection fields as wide as the longest text of the format ("" for
+// their design widths).
+void sizePositionFields(const QString &widest) {
+    if (g_instruments.statusPanel)
+        g_instruments.statusPanel->setFieldWidest(FieldLength, widest);
+    if (ToolPanel *bar = g_instruments.bottomBar)
+        for (int id : {FieldPosition, FieldSelStart, FieldSelEnd, FieldSelLength})
+            bar->setFieldWidest(id, widest);
+}
+} // namespace
+
 void showFormatFields(const SampleDocument *doc) {
     ToolPanel *panel = g_instruments.statusPanel;
     if (!doc) {
         clearStatusFields();
         return;
     }
+    sizePositionFields(QString::fromStdString(widestPosition(positionParams(*doc, editor().settings.smpteFormat))));
     showLengthField(doc);
     setField(panel, FieldChannels, doc->channels == 2 ? "Stereo" : "Mono");
     char text[32];
@@ -252,6 +265,9 @@ void clearStatusFields() {
         setField(g_instruments.statusPanel, id, {});
     for (int id : {FieldPosition, FieldSelStart, FieldSelEnd, FieldSelLength})
         setField(g_instruments.bottomBar, id, {});
+    sizePositionFields(QString());
+    // A hint about the window that was closed would stay until the next press.
+    showHint(QString());
     updateToolButtons();
 }
 
@@ -356,6 +372,10 @@ void setTransportState(TransportState state) {
 bool instrumentsMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     switch (msg) {
     case 0x800: {
+        // Edits and their undo post this after every change of the sound, and some change its
+        // length; a recording shows its own growing length meanwhile.
+        if (!g_busy)
+            showLengthField(activeDoc());
         const auto *range = reinterpret_cast<const int32_t *>(lParam);
         if (range)
             showSelectionFields(range[0], range[1]);

@@ -195,6 +195,17 @@ std::string formatPosition(uint32_t frame, const PositionParams &params, bool co
     }
 }
 
+std::string widestPosition(const PositionParams &params, const numfmt::Separators &sep) {
+    // Every field but the first has a fixed number of digits, and the first is largest at the
+    // last position; only the beat within the measure is not, so it takes its largest value.
+    std::string text = formatPosition(static_cast<uint32_t>(kMaxFrame), params, false, sep);
+    if (params.format == FormatBeats) {
+        const unsigned lastBeat = params.beatsPerMeasure > 1 ? params.beatsPerMeasure - 1u : 0u;
+        text = text.substr(0, text.find(':') + 1) + std::to_string(lastBeat) + ".9";
+    }
+    return text;
+}
+
 bool parsePosition(std::string_view text, const PositionParams &params, uint32_t &frame, const numfmt::Separators &sep) {
     text = trimmed(text);
     const uint64_t r = params.rate ? params.rate : 1;

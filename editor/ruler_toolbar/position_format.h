@@ -46,6 +46,10 @@ PositionParams positionParams(const SampleDocument &doc, int smpteVariant);
 std::string formatPosition(uint32_t frame, const PositionParams &params, bool compact,
                            const numfmt::Separators &sep = numfmt::separators());
 
+// The longest text the padded form gives for any 32-bit position with these parameters (its
+// digits stand for any digits): what a status field must be wide enough for.
+std::string widestPosition(const PositionParams &params, const numfmt::Separators &sep = numfmt::separators());
+
 // Reads a position typed in the format of params back to a frame: the first frame whose text is
 // the one typed, so formatting the result gives the same text again (and the same frame
 // wherever the format tells single frames apart). False for text that is not a position of the

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvel::editor {
 
@@ -82,15 +83,53 @@ QRect ToolPanel::hintRect() const {
     return QRect(QPoint(5, 2), QPoint(std::max(5, right), height() - 3));
 }
 
+void ToolPanel::setFieldWidest(int id, const QString &widest) {
+    PanelItem *i = findItem(id);
+    if (!i || i->widest == widest)
+        return;
+    i->widest = widest;
+    layOut();
+}
+
+// The pixels a text field needs beyond its design width for its widest text, in this font at
+// this screen's scale.
+int ToolPanel::growth(const PanelItem &i) const {
+    if (i.kind != ItemText || i.widest.isEmpty())
+        return 0;
+    const QFontMetricsF metrics(font(), this);
+    qreal digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    qreal needed = 0;
+    for (QChar c : i.widest)
+        needed += c.isDigit() ? digit : metrics.horizontalAdvance(c);
+    // The text sits 3 pixels inside the left edge and 2 inside the right; one more for rounding.
+    const int designWidth = std::abs(i.design.right() - i.design.left()) + 1;
+    return std::max(0, static_cast<int>(std::ceil(needed)) + 6 - designWidth);
+}
+
 void ToolPanel::layOut() {
     QWidget *parent = parentWidget();
     const int w = parent ? parent->width() : width();
     const int h = parent ? parent->height() : height();
     const int x = docked_ ? 0 : x_;
-    for (PanelItem &i : items_) {
+    std::vector<int> grown(items_.size());
+    for (size_t k = 0; k < items_.size(); ++k)
+        grown[k] = growth(items_[k]);
+    for (size_t k = 0; k < items_.size(); ++k) {
+        PanelItem &i = items_[k];
         QRect r = i.design;
-        if (i.placement & PlaceRight)
-            r = QRect(QPoint(w - i.design.left(), i.design.top()), QPoint(w - i.design.right(), i.design.bottom()));
+        if (i.placement & PlaceRight) {
+            // Fields nearer the right edge that grew push this one to the left.
+            int shift = 0;
+            for (size_t j = 0; j < items_.size(); ++j)
+                if (j != k && (items_[j].placement & PlaceRight) && items_[j].design.right() < i.design.right())
+                    shift += grown[j];
+            r = QRect(QPoint(w - i.design.left() - shift - grown[k], i.design.top()),
+                      QPoint(w - i.design.right() - shift, i.design.bottom()));
+        } else {
+            r.setRight(r.right() + grown[k]);
+        }
         i.rect = r.translated(-x, 0);
     }
     if (docked_)
@@ -217,19 +256,18 @@ void ToolPanel::press(QMouseEvent *e, bool doubleClick) {
             postCommand(notify_, i.id);
             return;
         }
+        // A field is tracked too, so that its release takes back the hint its press showed.
+        tracking_ = k;
+        i.state |= StateLeftTracking;
         if (i.kind == ItemButton) {
-            tracking_ = k;
-            i.state |= StateLeftTracking;
             if (!(i.state & StateDisabled))
                 i.state |= StatePressed;
             update(i.rect);
         }
         postMessage(notify_, PN_LEFTPRESS, i.id, packPoint(at));
     } else if (e->button() == Qt::RightButton) {
-        if (i.kind == ItemButton) {
-            tracking_ = k;
-            i.state |= StateRightTracking;
-        }
+        tracking_ = k;
+        i.state |= StateRightTracking;
         postMessage(notify_, PN_RIGHTPRESS, i.id, packPoint(at));
     }
 }
@@ -241,7 +279,7 @@ void ToolPanel::mouseMoveEvent(QMouseEvent *e) {
     if (tracking_ < 0)
         return;
     PanelItem &i = items_[static_cast<size_t>(tracking_)];
-    if (!(i.state & StateLeftTracking) || (i.state & StateDisabled))
+    if (i.kind != ItemButton || !(i.state & StateLeftTracking) || (i.state & StateDisabled))
         return;
     const bool over = i.rect.contains(e->position().toPoint());
     const uint8_t state = over ? (i.state | StatePressed) : (i.state & ~StatePressed);

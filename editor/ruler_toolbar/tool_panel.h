@@ -88,6 +88,9 @@ struct PanelItem {
     std::array<QRect, 3> images{};
     std::array<int, 2> pictures{}; // kind 5: image resource numbers
     std::string text;
+    // Text fields: the longest text the field must show whole (its digits stand for any digit);
+    // the field grows to the left or right of its design to hold it.
+    QString widest;
 };
 
 // Design rectangle from left, top, right, bottom as the tables write them.
@@ -112,6 +115,9 @@ public:
     QString fieldText(int id) const;
     // The hint area: from x = 5 to 5 pixels left of the leftmost right-anchored item.
     QRect hintRect() const;
+    // Sizes text field id for text as wide as widest (empty: its design width), moving the
+    // right-anchored fields beyond it along.
+    void setFieldWidest(int id, const QString &widest);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -124,6 +130,7 @@ private:
     PanelItem *findItem(int id);
     int itemAt(const QPoint &p) const;
     void layOut();
+    int growth(const PanelItem &item) const;
     void press(QMouseEvent *e, bool doubleClick);
     void drawItem(QPainter &p, const PanelItem &item);
     void drawBorder(QPainter &p);

@@ -88,18 +88,23 @@ void showPalette(QWidget *frame, QWidget *menuBar) {
     // The buttons follow the numbers the items have now; a path no loaded module offers leaves
     // its button disabled.
     uint16_t commands[12] = {};
+    QString tips[12];
     for (int k = 0; k < 12; ++k) {
         QStringList names;
         for (const char *n : kButtonPaths[k])
             if (n)
                 names << QString::fromLatin1(n);
         commands[k] = resolveMenuPath(menuBar, names);
+        // Named as the menu names it, without the Effects menu every button lives in.
+        tips[k] = names.mid(1).join(QStringLiteral(" > "));
     }
     const std::vector<TbItem> layout = toolboxLayout(commands);
     sendMessage(palette, 1029, 0, reinterpret_cast<LParam>(layout.data()));
-    for (int k = 0; k < 12; ++k)
+    for (int k = 0; k < 12; ++k) {
+        palette->setButtonTip(kFirstButton + k, tips[k]);
         if (commands[k] == 0)
             sendMessage(palette, 1036, static_cast<WParam>(kFirstButton + k), 1);
+    }
     palette->show();
     g.shown = true;
 }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -71,6 +72,8 @@ TbPalette::TbPalette(QWidget *frame) : QWidget(frame, Qt::Tool | Qt::FramelessWi
     setCursor(Qt::ArrowCursor);
     // The keyboard stays where the user works; the palette only takes clicks.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // So the buttons' tips show although the palette is never the active window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::ClickFocus);
     // Half a normal caption, plus one pixel.
     caption_ = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) / 2 + 1;
@@ -119,6 +122,27 @@ TbRecord *TbPalette::recordAt(QPoint p) {
         if (r.item.kind == TbButton && r.rect().contains(p))
             return &r;
     return nullptr;
+}
+
+void TbPalette::setButtonTip(int id, const QString &tip) {
+    if (TbRecord *r = findRecord(id))
+        r->tip = tip;
+}
+
+bool TbPalette::event(QEvent *e) {
+    if (e->type() != QEvent::ToolTip)
+        return QWidget::event(e);
+    // The images alone do not say which effect a button runs.
+    auto *help = static_cast<QHelpEvent *>(e);
+    const QPoint at = help->pos() - clientRect().topLeft();
+    const TbRecord *r = recordAt(at);
+    if (r && !r->tip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), r->tip, this, r->rect().translated(clientRect().topLeft()));
+    } else {
+        QToolTip::hideText();
+        e->ignore();
+    }
+    return true;
 }
 
 void TbPalette::repaintItem(const TbRecord &r) {

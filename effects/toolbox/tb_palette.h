@@ -42,6 +42,7 @@ struct TbRecord {
     TbItem item{};
     uint16_t state = 0;
     QString text; // text fields
+    QString tip;  // buttons: shown while the pointer rests on them
     QRect rect() const { return QRect(item.x, item.y, item.width, item.height); }
 };
 
@@ -66,6 +67,8 @@ public:
     void placeBesideFrame();
 
     void setBusy(bool busy) { busy_ = busy; }
+    // The tip of button id (after the layout, which starts without tips).
+    void setButtonTip(int id, const QString &tip);
     // Called when the palette closes itself (its close box or system menu); the owner then
     // destroys it.
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
@@ -79,6 +82,7 @@ public:
     QMenu *systemMenu() const { return systemMenu_; }
 
 protected:
+    bool event(QEvent *) override;
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseDoubleClickEvent(QMouseEvent *) override;

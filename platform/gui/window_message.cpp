@@ -60,9 +60,11 @@ struct ClassRegistry {
     std::map<QString, WindowFactory> factories; // keyed by the lower-cased class name
 };
 
+// Never destroyed: a library may take its class back from an ELF destructor, and those run at
+// exit after the static objects of every library are gone.
 ClassRegistry &registry() {
-    static ClassRegistry r;
-    return r;
+    static auto *r = new ClassRegistry;
+    return *r;
 }
 
 WindowFactory findFactory(const QString &className) {

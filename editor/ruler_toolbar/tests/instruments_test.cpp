@@ -110,7 +110,7 @@ TEST_F(InstrumentsTest, ToolBarHidesAndShowsWithItsGeometry) {
         EXPECT_EQ(bottom()->geometry(), QRect(0, h - 26, area->width(), 26)) << "the bottom bar stays docked";
         EXPECT_EQ(QString::fromStdString(readRawSetting("Toolbar")), shown ? "On" : "Off");
         // The status fields stay at the right edge of the frame.
-        EXPECT_EQ(statusPanel()->mapTo(area, statusPanel()->item(FieldLength)->rect.topLeft()).x(), area->width() - 306);
+        EXPECT_EQ(statusPanel()->mapTo(area, statusPanel()->item(FieldLength)->rect.topRight()).x(), area->width() - 236);
     };
     run(CmdToolBar);
     QApplication::processEvents();
@@ -353,6 +353,71 @@ TEST_F(InstrumentsTest, ChannelConversionsKeepTheChosenChannelAndUndoBack) {
     doc->modified = 0;
     run(CmdMono);
     EXPECT_EQ(doc->modified, 0);
+}
+
+// An hour of sound at 44100 Hz in each format: every position field shows its whole text, and
+// the fields, pushed apart to make room, neither overlap nor run into the hint.
+TEST_F(InstrumentsTest, PositionFieldsHoldTheLongestTextOfTheFormat) {
+    DocumentWindow *w = sound(2, 1000, 44100);
+    SampleDocument *doc = w->document();
+    constexpr uint32_t kHour = 3600u * 44100u; // 158,760,000 frames
+    const struct {
+        int command;
+        const char *length;
+    } cases[] = {
+        {CmdStatusSamples, "158,760,000"}, {CmdStatusSmpte, "01:00:00:00"}, {CmdStatusTime, "3,600.000"},
+        {CmdStatusFrames, "54,000.00"},    {CmdStatusBeats, "1800:0.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        run(c.command);
+        doc->frames = kHour; // as long as an hour, without writing one
+        refreshStatusFields();
+        showSelectionFields(0, static_cast<int32_t>(kHour - 2));
+        showPositionField(kHour - 1);
+        ASSERT_EQ(field(statusPanel(), FieldLength), c.length);
+        for (ToolPanel *panel : {statusPanel(), bottom()}) {
+            std::vector<QRect> fields;
+            for (const PanelItem &i : panel->items()) {
+                if (i.kind != ItemText || i.text.empty())
+                    continue;
+                const QString text = QString::fromStdString(i.text).trimmed();
+                EXPECT_LE(panel->fontMetrics().horizontalAdvance(text), i.rect.width() - 5) << i.id << " " << i.text;
+                fields.push_back(i.rect);
+            }
+            std::sort(fields.begin(), fields.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+            for (size_t k = 1; k < fields.size(); ++k)
+                EXPECT_LT(fields[k - 1].right(), fields[k].left());
+            ASSERT_FALSE(fields.empty());
+            EXPECT_LT(panel->hintRect().right(), fields.front().left());
+        }
+    }
+    // With no sound open the fields take their first widths again.
+    frame->routeCommand(CmdClose);
+    QApplication::processEvents();
+    EXPECT_EQ(statusPanel()->item(FieldLength)->rect.width(), 306 - 236 + 1);
+}
+
+// A press on a field shows its hint until the button comes up; a hint still up when the last
+// window closes goes with it.
+TEST_F(InstrumentsTest, AFieldsHintGoesWithItsReleaseAndWithTheLastWindow) {
+    sound(1, 1000, 22050);
+    const QPoint at = bottom()->item(FieldPosition)->rect.center();
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+        mouse(bottom(), QEvent::MouseButtonPress, at, b);
+        QApplication::processEvents();
+        if (b == Qt::LeftButton)
+            EXPECT_EQ(bottom()->hint(), commandHint(FieldPosition));
+        mouse(bottom(), QEvent::MouseButtonRelease, at, b);
+        QApplication::processEvents();
+        EXPECT_EQ(bottom()->hint(), QString()) << b;
+    }
+    mouse(bottom(), QEvent::MouseButtonPress, at);
+    QApplication::processEvents();
+    ASSERT_FALSE(bottom()->hint().isEmpty());
+    frame->routeCommand(CmdClose);
+    QApplication::processEvents();
+    EXPECT_EQ(bottom()->hint(), QString());
 }
 
 TEST_F(InstrumentsTest, DiskBarScalesLargeRanges) {

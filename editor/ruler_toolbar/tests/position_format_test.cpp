@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <string>
 
 using namespace orvel::editor;
@@ -193,6 +195,36 @@ TEST(PositionFormat, TypedTextReadsBackToAFrameShowingTheSameText) {
                         EXPECT_EQ(back, p);
                     }
                 }
+}
+
+// The widest text stands for every text of its parameters: none is longer or has more digits,
+// over rates, frame rates and measures of every size and positions up to the 32-bit limit.
+TEST(PositionFormat, WidestTextIsAtLeastAsWideAsAnyPosition) {
+    auto digits = [](const std::string &t) { return std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+    const PositionParams all[] = {
+        params(44100, FormatSamples),           params(2000, FormatTime),          params(192000, FormatTime),
+        params(2000, FormatFrames, 1000.0f),    params(44100, FormatFrames),       params(2000, FormatSmpte30),
+        params(44100, FormatSmpteDrop),         params(8000, FormatSmpteNonDrop),  params(44100, FormatSmpte25),
+        params(48000, FormatSmpte24),           params(44100, FormatBeats),        params(2000, FormatBeats, 15, 1000, 128),
+        params(44100, FormatBeats, 15, 1, 1),
+    };
+    for (const PositionParams &p : all) {
+        const std::string widest = widestPosition(p, kSep);
+        // Positions all over the range, and every one of a long stretch near its end.
+        std::vector<uint32_t> frames;
+        for (uint64_t f = 0; f <= 0xFFFFFFFFull; f = f * 3 + 7919)
+            frames.push_back(static_cast<uint32_t>(f));
+        for (uint32_t k = 0; k < 200000; ++k)
+            frames.push_back(0xFFFFFFFFu - k * 997u);
+        for (uint32_t f : frames) {
+            const std::string text = formatPosition(f, p, false, kSep);
+            ASSERT_LE(text.size(), widest.size()) << p.format << " " << text << " / " << widest;
+            ASSERT_LE(digits(text), digits(widest)) << p.format << " " << text << " / " << widest;
+        }
+    }
+    EXPECT_EQ(widestPosition(params(44100, FormatSamples), kSep), "4,294,967,295");
+    const std::string beats = widestPosition(params(2000, FormatBeats, 15, 1000, 128), kSep);
+    EXPECT_EQ(beats.substr(beats.find(':')), ":127.9");
 }
 
 TEST(PositionFormat, TextThatIsNoPositionIsRefused) {

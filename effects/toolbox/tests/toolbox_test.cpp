@@ -15,7 +15,9 @@
 
 #include <QDir>
 #include <QMenuBar>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <vector>
 
@@ -278,6 +280,57 @@ TEST_F(ToolboxTest, PressingReverseWithTheMouseReversesTheActiveWindowsSelection
     settle();
     EXPECT_EQ(soundWords(w->document()), expected);
     EXPECT_EQ(frame->editMenu()->actions().first()->text(), QStringLiteral("&Undo Reverse\tCtrl+Z"));
+}
+
+// Mute on the whole sound changes only samples: the window keeps showing its start although the
+// cursor stands at the far end. Resample Down halves the sound, and the length field says so.
+TEST_F(ToolboxTest, MuteKeepsTheViewAndResampleDownShowsTheNewLength) {
+    startWith({modulePath("orvelfx"), modulePath("orveltb")});
+    constexpr int32_t kFrames = 20000;
+    DocumentWindow *w = soundDocument(1, ramp(kFrames, 1), 22050);
+    DataWindow *data = w->dataWindow();
+    data->setZoomIndex(0);
+    run(CmdStatusSamples);
+    const int32_t all[2] = {0, kFrames - 1};
+    sendMessage(data, DWM_SETSELECTION, 0, reinterpret_cast<LParam>(all));
+    sendMessage(data, DWM_SETCURSOR, 0, kFrames);
+    sendMessage(data, DWM_SETFIRSTFRAME, 0, 0);
+    ASSERT_LT(data->view().clientWidth, kFrames);
+    toggle();
+    ASSERT_TRUE(palette());
+
+    QTest::mouseClick(palette(), Qt::LeftButton, {}, button(300));
+    ASSERT_TRUE(processUntil([&] { return !posted.empty(); }));
+    settle();
+    EXPECT_EQ(soundWords(w->document()), Words(kFrames, 0)) << "muted";
+    EXPECT_EQ(data->view().firstFrame, 0);
+    EXPECT_EQ(data->view().cursorPos, kFrames);
+    EXPECT_TRUE(data->view().hasSelection);
+
+    posted.clear();
+    QTest::mouseClick(palette(), Qt::LeftButton, {}, button(311));
+    ASSERT_TRUE(processUntil([&] { return !posted.empty(); }));
+    settle();
+    EXPECT_EQ(w->document()->frames, static_cast<uint32_t>(kFrames / 2));
+    EXPECT_EQ(instruments().statusPanel->fieldText(FieldLength).trimmed(), QStringLiteral("10,000"));
+}
+
+// Each button names the item it runs when the pointer rests on it.
+TEST_F(ToolboxTest, ButtonsTellTheirItemInATip) {
+    startWith({modulePath("orvelfx"), modulePath("orveltb")});
+    soundDocument(1, ramp(100, 1));
+    toggle();
+    ASSERT_TRUE(palette());
+    const std::pair<int, const char *> tips[] = {{300, "Volume > Mute"}, {307, "Reverse"}, {311, "Resample > Down"}};
+    for (auto [id, tip] : tips) {
+        QHelpEvent e(QEvent::ToolTip, button(id), palette()->mapToGlobal(button(id)));
+        QApplication::sendEvent(palette(), &e);
+        EXPECT_EQ(QToolTip::text(), QString::fromLatin1(tip)) << id;
+    }
+    // Over the caption there is no tip to give.
+    QHelpEvent caption(QEvent::ToolTip, QPoint(40, 1), palette()->mapToGlobal(QPoint(40, 1)));
+    QApplication::sendEvent(palette(), &caption);
+    EXPECT_FALSE(caption.isAccepted());
 }
 
 TEST_F(ToolboxTest, WhilePlayingOrRecordingButtonsSendNothing) {
