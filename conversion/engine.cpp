@@ -2,6 +2,7 @@
 // its header, then streams the data through one block buffer (decode, convert channels, encode,
 // write) and finishes the file as its type needs.
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <vector>
@@ -26,6 +27,16 @@ struct Buffers {
     SMPCONVDATAPROC watcher = nullptr;
     void *watcherParam = nullptr;
 };
+
+// The system's reason for the last conversion's read or write failure on this thread; 0 when the
+// failure had none (a source that simply ended early).
+thread_local int t_systemError = 0;
+
+// Notes errno as the reason for a failure code that a read or write produced, and passes it on.
+int16_t noteFailure(int16_t code) {
+    if (code == SMPCONV_ERR_WRITE || code == SMPCONV_ERR_READ) t_systemError = errno;
+    return code;
+}
 
 bool allocate(Buffers &b) {
     try {
@@ -161,6 +172,7 @@ int16_t mulawPrescan(int fd, const SAMPLEFILEINFO &src, uint8_t *buffer) {
 
 // Writes the data; a short write is -17.
 bool writeAll(int fd, const void *data, uint32_t count) {
+    errno = 0;
     return count == 0 || orvel::fileWrite(fd, data, count) == static_cast<long>(count);
 }
 
@@ -238,6 +250,7 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
     uint32_t room = toDestUnits(dst->dwDataLength, *src, *dst);
     // A VOC sound longer than one block goes on in continuation blocks, which need its length.
     const bool vocBlocks = capped && dst->wFileType == SMP_TYPE_VOC;
+    const VocBlocks vocLayout = vocBlocksOf(*dst);
     const uint32_t announced = room;
 
     std::unique_ptr<AdpcmBlocker> blocker;
@@ -250,7 +263,8 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
             room -= n;
         }
         if (buffers.watcher && n > 0) buffers.watcher(data, n, *written, buffers.watcherParam);
-        if (vocBlocks ? vocWriteData(dstFd, data, n, *written, announced) != SMPCONV_OK : !writeAll(dstFd, data, n))
+        errno = 0;
+        if (vocBlocks ? vocWriteData(dstFd, vocLayout, data, n, *written, announced) != SMPCONV_OK : !writeAll(dstFd, data, n))
             return false;
         *written += n;
         return true;
@@ -262,8 +276,9 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
     if (progress && !progress(0, static_cast<int32_t>(request ? total / request : 1))) return SMPCONV_ERR_CANCEL;
 
     while (total > 0) {
+        errno = 0;
         const int32_t delivered = QSREADDATABLOCK(srcFd, src, static_cast<int32_t>(request), buf);
-        if (delivered < 0) return SMPCONV_ERR_READ;
+        if (delivered < 0) return noteFailure(SMPCONV_ERR_READ);
         if (delivered == 0) break;
         int32_t n = delivered - delivered % static_cast<int32_t>(sourceUnit(*src));
         if (dst->wBitsPerSample == 8) {
@@ -278,20 +293,20 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
             if (blocker) {
                 n = static_cast<int32_t>(blocker->add(buffers.block.get(), static_cast<std::size_t>(n) / 2));
                 if (!emit(reinterpret_cast<uint8_t *>(buffers.encoded.get()), static_cast<uint32_t>(n)))
-                    return SMPCONV_ERR_WRITE;
+                    return noteFailure(SMPCONV_ERR_WRITE);
                 n = 0;
             } else {
                 n = BLOCKFROM16BIT(dst, n, buf);
             }
         }
-        if (!emit(buf, static_cast<uint32_t>(n))) return SMPCONV_ERR_WRITE;
+        if (!emit(buf, static_cast<uint32_t>(n))) return noteFailure(SMPCONV_ERR_WRITE);
         total -= static_cast<uint32_t>(delivered);
         if (static_cast<uint32_t>(delivered) != request) break; // the source ended early
         request = std::min(total, blockSize);
         if (progress && !progress(1, static_cast<int32_t>(total))) return SMPCONV_ERR_CANCEL;
     }
     if (blocker && !emit(reinterpret_cast<uint8_t *>(buffers.encoded.get()), blocker->finish()))
-        return SMPCONV_ERR_WRITE;
+        return noteFailure(SMPCONV_ERR_WRITE);
     if (total || (capped && room >= frameSize(*dst))) return SMPCONV_ERR_READ;
     return SMPCONV_OK;
 }
@@ -317,6 +332,8 @@ int16_t prepareDestination(const SAMPLEFILEINFO &src, SAMPLEFILEINFO &dst) {
     if (!dst.dwSampleRate) dst.dwSampleRate = src.dwSampleRate;
     if (!dst.wChannels) dst.wChannels = src.wChannels;
     if (!dst.dwDataLength) dst.dwDataLength = src.dwDataLength;
+    // The data loop converts whole frames only, so a header may announce no more than those.
+    dst.dwDataLength -= dst.dwDataLength % std::max<uint32_t>(frameSize(src), 1);
     if (dst.wDataFormat == SMP_FMT_DEFAULT) dst.wDataFormat = defaultDataFormat(dst.wFileType, dst.wBitsPerSample);
 
     if (int16_t r = checkDestination(dst)) return r;
@@ -360,7 +377,8 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
         msAdpcmEncodeFormat() = msAdpcmWriterFormat(dst->wChannels, dst->dwSampleRate);
     const long long headerAt = orvel::fileTell(dstFd);
     if (!dataOnly) {
-        if (int16_t r = entry->writer(dstFd, dst)) return r;
+        errno = 0;
+        if (int16_t r = entry->writer(dstFd, dst)) return noteFailure(r);
     }
     const long long dataAt = orvel::fileTell(dstFd);
     dst->dwDataLength = toSourceUnits(dst->dwDataLength, *src, *dst);
@@ -370,18 +388,20 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
     uint32_t written = 0;
     int16_t result = dataLoop(srcFd, src, dstFd, dst, flags, lengthGiven, true, &written, buffers);
     if (result == SMPCONV_OK) {
-        result = finishFile(dstFd, *dst, written);
+        errno = 0;
+        result = noteFailure(finishFile(dstFd, *dst, written));
     } else if (result == SMPCONV_ERR_READ && !dataOnly && headerAt >= 0) {
         // The source ended early: what was converted stays, under a header that says how much
         // there is, so the file is whole (the caller still hears -12).
         SAMPLEFILEINFO corrected = *dst;
+        errno = 0;
         corrected.dwDataLength = decodedLength(*dst, written);
         const long long end = orvel::fileTell(dstFd);
         if (end < 0 || orvel::fileSeek(dstFd, headerAt) < 0 || entry->writer(dstFd, &corrected) != SMPCONV_OK ||
             orvel::fileSeek(dstFd, end) < 0 ||
-            (dst->wFileType == SMP_TYPE_VOC && vocEndData(dstFd, dataAt, written) != SMPCONV_OK) ||
+            (dst->wFileType == SMP_TYPE_VOC && vocEndData(dstFd, vocBlocksOf(*dst), dataAt, written) != SMPCONV_OK) ||
             finishFile(dstFd, corrected, written) != SMPCONV_OK)
-            result = SMPCONV_ERR_WRITE;
+            result = noteFailure(SMPCONV_ERR_WRITE);
     }
 
     dst->dwDataLength = toDestUnits(dst->dwDataLength, *src, *dst);
@@ -408,6 +428,7 @@ int16_t QSCONVERTSAMPLEFDWATCHED(int sourceFd, SAMPLEFILEINFO *source, int destF
     if (!allocate(buffers)) return SMPCONV_ERR_MEMORY;
     buffers.watcher = watcher;
     buffers.watcherParam = param;
+    t_systemError = 0;
     try {
         return convert(sourceFd, source, destFd, dest, flags, buffers);
     } catch (const std::bad_alloc &) {
@@ -453,6 +474,7 @@ int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMP
     if (!source || !dest) return SMPCONV_ERR_READ;
     Buffers buffers;
     if (!allocate(buffers)) return SMPCONV_ERR_MEMORY;
+    t_systemError = 0;
     try {
         return dataLoop(sourceFd, source, destFd, dest, flags, lengthGiven != 0, dest->dwDataLength != 0,
                         bytesWritten, buffers);
@@ -460,6 +482,8 @@ int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMP
         return SMPCONV_ERR_MEMORY;
     }
 }
+
+int QSLASTSYSTEMERROR(void) { return t_systemError; }
 
 int32_t QSREADDATABLOCK(int fd, SAMPLEFILEINFO *info, int32_t count, void *buffer) {
     if (!info || !buffer || count <= 0) return 0;

@@ -63,16 +63,23 @@ void vocResetBlockReader(int fd);
 int32_t vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer);
 
 // VOC sound data past one block's 24-bit length goes on in continuation blocks (formats/voc.cpp).
+// How many data bytes the first sound block and each continuation block of a destination hold.
+struct VocBlocks {
+    uint32_t first;
+    uint32_t next;
+};
+VocBlocks vocBlocksOf(const SAMPLEFILEINFO &dest);
 // Writes count data bytes of a sound whose total is total and of which before are written
 // already, putting each continuation block's header where the block before is full. 0 or
 // SMPCONV_ERR_WRITE.
-int16_t vocWriteData(int fd, const uint8_t *data, uint32_t count, uint64_t before, uint64_t total);
+int16_t vocWriteData(int fd, const VocBlocks &blocks, const uint8_t *data, uint32_t count, uint64_t before,
+                     uint64_t total);
 // The file position of the continuation header that the data byte at offset follows, or -1 when
 // it lies in the first block; dataStart is the position of the first data byte.
-long long vocContinuationAt(long long dataStart, uint64_t offset);
+long long vocContinuationAt(const VocBlocks &blocks, long long dataStart, uint64_t offset);
 // Rewrites the length of the continuation block that holds the last of written data bytes, for
 // a sound that ended short of what its headers announced. 0 or SMPCONV_ERR_WRITE.
-int16_t vocEndData(int fd, long long dataStart, uint64_t written);
+int16_t vocEndData(int fd, const VocBlocks &blocks, long long dataStart, uint64_t written);
 
 // Stereo 8SVX block reader (formats/svx.cpp), one per thread: reset by the engine before the data
 // loop with the handle at the body; delivers up to count bytes of interleaved frames from the

@@ -282,6 +282,11 @@ ORVEL_API int16_t QSCHECKCONVERSION(const SAMPLEFILEINFO *source, const SAMPLEFI
 ORVEL_API int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd,
                                     SAMPLEFILEINFO *dest, uint16_t reserved, uint16_t flags,
                                     int16_t lengthGiven, uint32_t *bytesWritten);
+/* Why the last conversion on this thread (QSCONVERTSAMPLEFD and its kin, QSWRITESAMPLEDATA)
+ * ended with SMPCONV_ERR_WRITE or SMPCONV_ERR_READ: the system's error number (ENOSPC for a full
+ * disk, EIO ...), or 0 when there is none to tell (a source that ended early, a short write the
+ * system gave no reason for). */
+ORVEL_API int QSLASTSYSTEMERROR(void);
 ORVEL_API int32_t QSREADDATABLOCK(int fd, SAMPLEFILEINFO *info, int32_t count, void *buffer);
 
 /* Block converters: in place on a SMPCONV_BLOCK_SIZE buffer; return the new byte count. */

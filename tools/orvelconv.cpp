@@ -39,8 +39,19 @@ int fail(const std::string &path, const std::string &text, int status = kExitFai
     return status;
 }
 
-// A failure shows the library's own text for its code.
-int failCode(const std::string &path, int16_t code) { return fail(path, libraryString(-code)); }
+// The system's reason for a failed read or write, as a sentence that names a full disk as such.
+std::string reasonText(int error) {
+    return std::string(std::strerror(error)) + (error == ENOSPC || error == EDQUOT ? ": the disk is full." : ".");
+}
+
+// A failure shows the library's own text for its code, and the system's reason where a read or
+// write failed for one (a full disk, an I/O error).
+int failCode(const std::string &path, int16_t code) {
+    std::string text = libraryString(-code);
+    if (const int reason = code == SMPCONV_ERR_WRITE || code == SMPCONV_ERR_READ ? QSLASTSYSTEMERROR() : 0)
+        text += " " + reasonText(reason);
+    return fail(path, text);
+}
 
 // The library's type table: code, name, what the converter can do with the type, extension.
 void listTypes(FILE *out) {
@@ -302,8 +313,10 @@ int convert(int argc, char **argv) {
     // A named format implies its width (the library decides the path by the width alone).
     dest.wBitsPerSample = o.bits ? o.bits : impliedBits(o.format);
     dest.wChannels = o.channels;
-    // Everything that can be checked is checked before anything is written.
-    const uint16_t flags = static_cast<uint16_t>(o.mode | (o.oddOffset ? SMPCONV_ODD_BYTE_OFFSET : 0));
+    // Everything that can be checked is checked before anything is written. A Microsoft ADPCM
+    // file without its "fact" chunk is read as detection reads it, its length taken from "data".
+    const uint16_t flags =
+        static_cast<uint16_t>(o.mode | SMPCONV_ADPCM_NO_FACT | (o.oddOffset ? SMPCONV_ODD_BYTE_OFFSET : 0));
     SAMPLEFILEINFO probe = source;
     if (int16_t r = QSREADSAMPLEINFO(source.wFileType, in.get(), &probe, flags); r < 0) return failCode(sourcePath, r);
     uint64_t needed = 0;
@@ -334,7 +347,9 @@ int convert(int argc, char **argv) {
 
     const int16_t result = QSCONVERTSAMPLEFD(in.get(), &source, out.fd(), &dest, 0, flags);
     if (result == SMPCONV_OK || (result == SMPCONV_ERR_READ && dest.dwStoredLength > 0)) {
-        if (!out.commit()) return fail(destPath, std::strerror(out.error()));
+        if (!out.commit()) {
+            return fail(destPath, libraryString(-SMPCONV_ERR_WRITE) + " " + reasonText(out.error()));
+        }
         // A short source leaves a whole file of what it had, its header saying so.
         if (result == SMPCONV_ERR_READ)
             return fail(sourcePath, "cut short: its data ends before its header says; kept the " +

@@ -17,6 +17,7 @@ constexpr std::size_t kVocHeader = 26;
 constexpr char kVocText[] = "Creative Voice File\x1A";
 constexpr std::size_t kVocTextLength = sizeof kVocText - 1;
 constexpr uint16_t kVocVersion = 0x010A, kVocCheckSum = 0x1233;
+constexpr uint16_t kNewSoundVersion = 0x0114; // the version that knows the newer sound block
 constexpr uint32_t kMaxBlockLength = 0xFFFFFF;
 constexpr uint32_t kExtendedAbove = 23000;
 constexpr uint32_t kFirstBlockData = kMaxBlockLength - 2; // after the time constant and pack bytes
@@ -26,6 +27,7 @@ enum : uint8_t {
     kBlockEnd = 0, kBlockSound = 1, kBlockContinue = 2, kBlockSilence = 3, kBlockExtended = 8, kBlockNewSound = 9
 };
 constexpr std::size_t kNewSoundFields = 12; // rate, bits, channels, codec, reserved
+constexpr uint16_t kCodec16Bit = 4;
 
 // The encodings a sound block can hold, as the file's data format: 8-bit unsigned for plain and
 // packed 8-bit data (which the block reader unpacks), or what the newer block states.
@@ -91,6 +93,19 @@ Extended readExtended(const uint8_t body[4]) {
     return e;
 }
 
+// One widespread writer puts its data in a newer sound block under the older version number and
+// counts that block 8 bytes short: its block then ends 8 bytes before the terminator that is the
+// file's last byte. Such a length is taken as the block really runs; the handle stays at the body.
+uint32_t newSoundLength(int fd, uint32_t length) {
+    const long long body = filePosition(fd), size = fileLength(fd);
+    uint8_t version[2], last = 1;
+    const bool shortCounted = body >= 0 && body + length + 8 + 1 == size && seekTo(fd, 22) &&
+                              readExact(fd, version, 2) && getLE16(version) < kNewSoundVersion &&
+                              seekTo(fd, size - 1) && readExact(fd, &last, 1) && last == kBlockEnd;
+    seekTo(fd, body);
+    return shortCounted ? length + 8 : length;
+}
+
 bool readBlockHeader(int fd, uint8_t &type, uint32_t &length) {
     uint8_t t;
     if (!readExact(fd, &t, 1)) return false;
@@ -99,6 +114,7 @@ bool readBlockHeader(int fd, uint8_t &type, uint32_t &length) {
     uint8_t l[3];
     if (!readExact(fd, l, 3)) return false;
     length = getLE24(l);
+    if (type == kBlockNewSound) length = newSoundLength(fd, length);
     return true;
 }
 
@@ -356,9 +372,30 @@ extern "C" int16_t QSREADVOCINFO(int fd, SAMPLEFILEINFO *info) {
     return SMPCONV_OK;
 }
 
+// 16-bit data goes in the newer sound block, which states the rate exactly; 8-bit data keeps the
+// older blocks that every reader knows.
+int16_t writeNewSoundHeader(int fd, const SAMPLEFILEINFO &info) {
+    uint8_t h[kVocHeader + kBlockHeader + kNewSoundFields] = {};
+    std::memcpy(h, kVocText, kVocTextLength);
+    putLE16(h + 20, kVocHeader);
+    putLE16(h + 22, kNewSoundVersion);
+    putLE16(h + 24, static_cast<uint16_t>(kVocCheckSum - kNewSoundVersion));
+    uint8_t *b = h + kVocHeader;
+    b[0] = kBlockNewSound;
+    const uint32_t firstLength = std::min(info.dwDataLength, vocBlocksOf(info).first);
+    putLE24(b + 1, firstLength + static_cast<uint32_t>(kNewSoundFields));
+    putLE32(b + 4, info.dwSampleRate);
+    b[8] = 16;
+    b[9] = static_cast<uint8_t>(info.wChannels);
+    putLE16(b + 10, kCodec16Bit);
+    return writeHeader(fd, h, sizeof h);
+}
+
 extern "C" int16_t QSWRITEVOCINFO(int fd, SAMPLEFILEINFO *info) {
-    if (!formatMatches(info, SMP_FMT_8BIT_UNSIGNED, kNoFormat)) return SMPCONV_ERR_UNKNOWN_TYPE;
     if (info->wChannels != 1 && info->wChannels != 2) return SMPCONV_ERR_UNKNOWN_TYPE;
+    if (formatMatches(info, kNoFormat, SMP_FMT_16BIT_SIGNED))
+        return storableRate(*info) ? writeNewSoundHeader(fd, *info) : int16_t{SMPCONV_ERR_RATE};
+    if (!formatMatches(info, SMP_FMT_8BIT_UNSIGNED, kNoFormat)) return SMPCONV_ERR_UNKNOWN_TYPE;
     uint32_t rate = info->dwSampleRate;
     bool extended = info->wChannels == 2 || rate > kExtendedAbove;
     // The rate must survive its time constant, or the file would play at another one.
@@ -390,6 +427,14 @@ extern "C" int16_t QSWRITEVOCINFO(int fd, SAMPLEFILEINFO *info) {
     h[at + 5] = 0;
     at += 6;
     return writeHeader(fd, h, at);
+}
+
+smpconv::VocBlocks smpconv::vocBlocksOf(const SAMPLEFILEINFO &dest) {
+    if (dest.wBitsPerSample != 16) return {kFirstBlockData, kMaxBlockLength};
+    // Whole 16-bit stereo frames in every block, for readers that take each block by itself.
+    constexpr uint32_t kFrame = 4;
+    const uint32_t first = kMaxBlockLength - static_cast<uint32_t>(kNewSoundFields);
+    return {first - first % kFrame, kMaxBlockLength - kMaxBlockLength % kFrame};
 }
 
 void smpconv::vocResetBlockReader(int fd) {
@@ -439,17 +484,18 @@ int32_t smpconv::vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, u
     return n;
 }
 
-int16_t smpconv::vocWriteData(int fd, const uint8_t *data, uint32_t count, uint64_t before, uint64_t total) {
+int16_t smpconv::vocWriteData(int fd, const VocBlocks &blocks, const uint8_t *data, uint32_t count, uint64_t before,
+                              uint64_t total) {
     while (count > 0) {
-        // The first block holds kFirstBlockData bytes, each continuation kMaxBlockLength.
-        uint64_t blockEnd = kFirstBlockData;
-        if (before >= kFirstBlockData) {
-            const uint64_t into = (before - kFirstBlockData) % kMaxBlockLength;
-            blockEnd = before - into + kMaxBlockLength;
+        // The first block holds blocks.first bytes, each continuation blocks.next.
+        uint64_t blockEnd = blocks.first;
+        if (before >= blocks.first) {
+            const uint64_t into = (before - blocks.first) % blocks.next;
+            blockEnd = before - into + blocks.next;
             if (into == 0) {
                 uint8_t h[kBlockHeader];
                 h[0] = kBlockContinue;
-                putLE24(h + 1, static_cast<uint32_t>(std::min<uint64_t>(kMaxBlockLength, total > before ? total - before : 0)));
+                putLE24(h + 1, static_cast<uint32_t>(std::min<uint64_t>(blocks.next, total > before ? total - before : 0)));
                 if (!writeExact(fd, h, sizeof h)) return SMPCONV_ERR_WRITE;
             }
         }
@@ -462,17 +508,17 @@ int16_t smpconv::vocWriteData(int fd, const uint8_t *data, uint32_t count, uint6
     return SMPCONV_OK;
 }
 
-long long smpconv::vocContinuationAt(long long dataStart, uint64_t offset) {
-    if (offset < kFirstBlockData) return -1;
-    const uint64_t block = (offset - kFirstBlockData) / kMaxBlockLength; // 0 for the first continuation
-    return dataStart + static_cast<long long>(kFirstBlockData + block * kMaxBlockLength) +
+long long smpconv::vocContinuationAt(const VocBlocks &blocks, long long dataStart, uint64_t offset) {
+    if (offset < blocks.first) return -1;
+    const uint64_t block = (offset - blocks.first) / blocks.next; // 0 for the first continuation
+    return dataStart + static_cast<long long>(blocks.first + block * blocks.next) +
            static_cast<long long>(block) * kBlockHeader;
 }
 
-int16_t smpconv::vocEndData(int fd, long long dataStart, uint64_t written) {
-    if (written <= kFirstBlockData) return SMPCONV_OK; // the first block's header is rewritten whole
-    const long long at = vocContinuationAt(dataStart, written - 1);
-    const uint64_t blockStart = kFirstBlockData + (written - 1 - kFirstBlockData) / kMaxBlockLength * kMaxBlockLength;
+int16_t smpconv::vocEndData(int fd, const VocBlocks &blocks, long long dataStart, uint64_t written) {
+    if (written <= blocks.first) return SMPCONV_OK; // the first block's header is rewritten whole
+    const long long at = vocContinuationAt(blocks, dataStart, written - 1);
+    const uint64_t blockStart = blocks.first + (written - 1 - blocks.first) / blocks.next * blocks.next;
     uint8_t length[3];
     putLE24(length, static_cast<uint32_t>(written - blockStart));
     const long long end = filePosition(fd);

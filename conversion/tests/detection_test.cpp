@@ -33,13 +33,7 @@ TEST(Detection, WaveFilesAndUnknownData) {
     EXPECT_EQ(info.wDataFormat, SMP_FMT_ALAW);
 
     // Microsoft ADPCM without "fact" is detected as supported: detection accepts it.
-    WaveImage adpcm;
-    adpcm.tag = 2;
-    adpcm.bits = 4;
-    adpcm.blockAlign = 256;
-    adpcm.fmtExtra = msAdpcmFmtExtra(500);
-    adpcm.data = Bytes(256, 0);
-    EXPECT_EQ(detect(adpcm.build(), info), 0);
+    EXPECT_EQ(detect(msAdpcmWithoutFact(1).build(), info), 0);
     EXPECT_EQ(info.dwDataLength, 1000u);
 
     EXPECT_EQ(detect(Bytes(1000, 0x41), info), -1);
@@ -97,7 +91,8 @@ TEST(TypeTable, DestinationChecksInTheirOrder) {
         uint16_t type, bits, channels, format;
         int16_t code;
     } cases[] = {
-        {SMP_TYPE_VOC, 16, 2, SMP_FMT_16BIT_SIGNED, SMPCONV_ERR_NO_16BIT}, // 16-bit before stereo
+        {SMP_TYPE_SVX, 16, 2, SMP_FMT_16BIT_SIGNED, SMPCONV_ERR_NO_16BIT}, // 16-bit before stereo
+        {SMP_TYPE_VOC, 16, 2, SMP_FMT_16BIT_SIGNED, 0},
         {SMP_TYPE_VOX, 8, 2, SMP_FMT_8BIT_UNSIGNED, SMPCONV_ERR_NO_8BIT},   // 8-bit before stereo
         {SMP_TYPE_SMPVISION, 16, 2, SMP_FMT_16BIT_SIGNED, SMPCONV_ERR_NO_STEREO},
         {SMP_TYPE_SVX, 8, 2, SMP_FMT_8BIT_SIGNED, SMPCONV_ERR_NO_STEREO},
@@ -129,7 +124,7 @@ TEST(TypeTable, DefaultFormats) {
     } cases[] = {
         {SMP_TYPE_RAW, 0, 3},  {SMP_TYPE_WAVE, 0, 3},  {SMP_TYPE_SVX, 1, 1},    {SMP_TYPE_VOX, 17, 17},
         {SMP_TYPE_SMPVISION, 3, 3}, {SMP_TYPE_ADLIB, 1, 3}, {SMP_TYPE_ATARI, 1, 18}, {SMP_TYPE_AIFF, 1, 18},
-        {SMP_TYPE_ORVEL, 0, 3}, {SMP_TYPE_VOC, 0, 0},
+        {SMP_TYPE_ORVEL, 0, 3}, {SMP_TYPE_VOC, 0, 3},
     };
     for (auto c : cases) {
         EXPECT_EQ(defaultDataFormat(c.type, 8), c.for8) << c.type;
@@ -187,7 +182,7 @@ TEST(TypeTable, OpenAndSaveAsListsComeInTheirOrderWithTheirTexts) {
         const char *extension;
     } save[] = {
         {SMP_TYPE_SVX, 0x02, ".svx"},  {SMP_TYPE_ADLIB, 0x5E, ".smp"}, {SMP_TYPE_ATARI, 0x08, ".dig"},
-        {SMP_TYPE_V8, 0x02, ".v8"},    {SMP_TYPE_VOC, 0x06, ".voc"},   {SMP_TYPE_VOX, 0x20, ".vox"},
+        {SMP_TYPE_V8, 0x02, ".v8"},    {SMP_TYPE_VOC, 0x1E, ".voc"},   {SMP_TYPE_VOX, 0x20, ".vox"},
         {SMP_TYPE_AIFF, 0x1E, ".aif"}, {SMP_TYPE_WAVE, 0x9E, ".wav"},  {SMP_TYPE_SMPVISION, 0x08, ".smp"},
         {SMP_TYPE_QSR, 0x1E, ".qsr"},  {SMP_TYPE_SOUNDER, 0x02, ".snd"}, {SMP_TYPE_RAW, 0x1E, ""},
     };

@@ -7,8 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "codecs/codecs.h"
 #include "endian.h"
+#include "format_images.h"
 #include "smpconv.h"
 #include "test_images.h"
 
@@ -178,6 +183,52 @@ TEST(Engine, ShortSourceConvertsWhatIsThereAndSaysSo) {
     EXPECT_EQ(odd.out.size(), 600u);
 }
 
+// Sources whose length ends inside a frame: the destination header counts only the whole frames
+// that are written (a 4 GiB raw source, clamped to an odd length, is the raw case).
+TEST(Engine, HeadersCountOnlyTheWholeFramesWritten) {
+    const struct {
+        const char *what;
+        Bytes image;
+        SAMPLEFILEINFO src;
+        uint16_t blockAlign; // of the WAVE written from it
+    } cases[] = {
+        {"8-bit stereo VOC with a continued block",
+         fmtimg::vocFile({fmtimg::vocExtended(0xD2C0, 0, 1), fmtimg::vocSound(0, 0, Bytes(5, 0x90)),
+                          fmtimg::vocBlock(2, Bytes(2, 0x70))}),
+         source(SMP_TYPE_VOC), 2},
+        {"A-law stereo NeXT of an odd byte count", fmtimg::nextFile(27, 8000, 2, Bytes(7, 0xD5)), source(SMP_TYPE_NEXT), 4},
+        {"16-bit stereo raw of an odd byte count", Bytes(7, 0x11), rawSource(16, 2, SMP_FMT_16BIT_SIGNED), 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Result r = convert(c.image, c.src, dest(SMP_TYPE_WAVE));
+        ASSERT_EQ(r.code, 0);
+        ASSERT_GE(r.out.size(), 44u);
+        const uint32_t announced = orvel::getLE32(&r.out[40]);
+        EXPECT_EQ(announced % c.blockAlign, 0u);
+        EXPECT_EQ(announced, r.out.size() - 44 - (announced & 1)) << "the header counts the data that follow";
+        EXPECT_EQ(r.dst.dwStoredLength, announced);
+    }
+}
+
+// A conversion that fails on a write or read says why, as the system told it; one whose source
+// merely ends early has no such reason.
+TEST(Engine, AFailedWriteKeepsItsSystemReason) {
+    const Bytes wave = WaveImage::pcm(1, 16, Bytes(600, 0x11)).build();
+    MemFile from(wave);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    SAMPLEFILEINFO s = source(SMP_TYPE_WAVE), d = dest(SMP_TYPE_WAVE);
+    EXPECT_EQ(QSCONVERTSAMPLEFD(from.fd(), &s, full, &d, 0, 0), SMPCONV_ERR_WRITE);
+    EXPECT_EQ(QSLASTSYSTEMERROR(), ENOSPC);
+    ::close(full);
+
+    Bytes cut = wave;
+    cut.resize(300);
+    EXPECT_EQ(convert(cut, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW)).code, SMPCONV_ERR_READ);
+    EXPECT_EQ(QSLASTSYSTEMERROR(), 0);
+}
+
 TEST(Engine, ChecksAndRefusalsLeaveTheDestinationUntouched) {
     const Bytes wave16 = WaveImage::pcm(2, 16, Bytes(400, 1)).build();
     const struct {
@@ -186,7 +237,7 @@ TEST(Engine, ChecksAndRefusalsLeaveTheDestinationUntouched) {
         SAMPLEFILEINFO src, dst;
         int16_t code;
     } cases[] = {
-        {"16-bit stereo VOC", wave16, source(SMP_TYPE_WAVE), dest(SMP_TYPE_VOC), SMPCONV_ERR_NO_16BIT},
+        {"16-bit Covox V8", wave16, source(SMP_TYPE_WAVE), dest(SMP_TYPE_V8), SMPCONV_ERR_NO_16BIT},
         {"8-bit stereo VOX", wave16, source(SMP_TYPE_WAVE), dest(SMP_TYPE_VOX, 8), SMPCONV_ERR_NO_8BIT},
         {"stereo Sample Vision", wave16, source(SMP_TYPE_WAVE), dest(SMP_TYPE_SMPVISION), SMPCONV_ERR_NO_STEREO},
         {"Yamaha ADPCM in WAVE", wave16, source(SMP_TYPE_WAVE), dest(SMP_TYPE_WAVE, 16, 1, SMP_FMT_YAMAHA_ADPCM),

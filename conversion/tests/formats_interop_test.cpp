@@ -76,6 +76,25 @@ double rmsDifference(const std::vector<int16_t> &a, const std::vector<int16_t> &
     return a.empty() ? 0 : std::sqrt(sum / double(a.size()));
 }
 
+// sox puts 16-bit data in a newer sound block of a file of the older version and counts that
+// block 8 bytes short (its own reader and ffmpeg then lose the last bytes): every sample it was
+// given is read back.
+TEST(TheirVocFiles, SoxSixteenBitVocReadsWithEverySample) {
+    if (!installed("sox")) GTEST_SKIP() << "sox is not installed";
+    for (uint16_t channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        TempDir dir;
+        const std::string in = signalWave(dir, channels), out = dir.path("theirs.voc");
+        ASSERT_TRUE(run("sox -D " + q(in) + " -b 16 " + q(out)));
+        SAMPLEFILEINFO info{};
+        ASSERT_EQ(QSGETSAMPLETYPE(out.c_str(), &info), 0);
+        EXPECT_EQ(info.wDataFormat, SMP_FMT_16BIT_SIGNED);
+        EXPECT_EQ(info.wChannels, channels);
+        EXPECT_EQ(info.dwSampleRate, 22050u);
+        EXPECT_EQ(ourDecode(out, info), testimg::windowedSine(4001, channels, 0.011, 28000));
+    }
+}
+
 class TheirFiles : public ::testing::TestWithParam<TheirFile> {};
 
 TEST_P(TheirFiles, OpenWithTheirRateChannelsAndSamples) {
@@ -194,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         OurFile{"Aiff8", SMP_TYPE_AIFF, 8, 1, SMP_FMT_DEFAULT, 8000, "aiff", "sox ffmpeg sndfile-convert"},
         OurFile{"Voc", SMP_TYPE_VOC, 8, 1, SMP_FMT_DEFAULT, 11025, "voc", "sox ffmpeg sndfile-convert"},
         OurFile{"VocExtendedStereo", SMP_TYPE_VOC, 8, 2, SMP_FMT_DEFAULT, 22050, "voc", "sox sndfile-convert"},
+        OurFile{"Voc16Stereo", SMP_TYPE_VOC, 16, 2, SMP_FMT_DEFAULT, 44100, "voc", "sox ffmpeg sndfile-convert"},
         OurFile{"Svx", SMP_TYPE_SVX, 8, 1, SMP_FMT_DEFAULT, 16000, "8svx", "sox sndfile-convert"},
         OurFile{"SampleVision", SMP_TYPE_SMPVISION, 16, 1, SMP_FMT_DEFAULT, 32000, "smp", "sox"},
         OurFile{"Sounder", SMP_TYPE_SOUNDER, 8, 1, SMP_FMT_DEFAULT, 11025, "sndr", "sox"},

@@ -49,7 +49,7 @@ int16_t expectedCode(uint16_t type, uint16_t bits, uint16_t channels) {
         return false;
     };
     if (bits == 8 && in({10, 11, 14})) return SMPCONV_ERR_NO_8BIT;
-    if (bits == 16 && in({3, 4, 6, 7, 9})) return SMPCONV_ERR_NO_16BIT;
+    if (bits == 16 && in({3, 4, 7, 9})) return SMPCONV_ERR_NO_16BIT;
     if (channels == 2 && in({3, 4, 7, 9, 10, 11})) return SMPCONV_ERR_NO_STEREO;
     if (in({2, 8, 14})) return SMPCONV_ERR_OPEN;
     // The Atari header has no channel field: stereo would read back as mono.

@@ -163,6 +163,54 @@ TEST(VocWriter, ExtendedBlockOnlyForStereoOrHighRates) {
     EXPECT_EQ(Bytes(at22.begin() + 26, at22.end()), (Bytes{1, 0xEA, 0x03, 0, 211, 0})); // -(1000000/22050)
 }
 
+// 16-bit data go in the newer sound block under the version that knows it, with the rate as it
+// is; every block holds whole frames, also past the first block's 24-bit length.
+TEST(VocWriter, SixteenBitDataGoInTheNewerSoundBlockWithTheirExactRate) {
+    const std::vector<int16_t> samples = {1000, -1000, 32767, -32768, 0, 7};
+    Converted voc = convert(testimg::toLE16(samples), workingSource(22050, 2), record(SMP_TYPE_VOC, 0, 0, 16, SMP_FMT_DEFAULT, 0));
+    ASSERT_EQ(voc.rc, 0);
+    ASSERT_EQ(voc.out.size(), 26u + 4 + 12 + 12 + 1);
+    EXPECT_EQ(Bytes(voc.out.begin() + 20, voc.out.begin() + 26), (Bytes{26, 0, 0x14, 0x01, 0x1F, 0x11}));
+    EXPECT_EQ(Bytes(voc.out.begin() + 26, voc.out.begin() + 42),
+              (Bytes{9, 24, 0, 0, 0x22, 0x56, 0, 0, 16, 2, 4, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(voc.out.back(), 0);
+    Converted back = convert(voc.out, record(SMP_TYPE_VOC, 0, 0, 0, 0, 0), workingDest());
+    ASSERT_EQ(back.rc, 0);
+    EXPECT_EQ(back.dst.dwSampleRate, 22050u);
+    EXPECT_EQ(testimg::fromLE16(back.out), samples);
+
+    constexpr uint32_t kFirst = 0xFFFFF0, kLength = kFirst + 1000;
+    Bytes data(kLength);
+    for (uint32_t i = 0; i < kLength; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 16));
+    Converted longVoc = convert(data, workingSource(44100, 2), record(SMP_TYPE_VOC, 0, 0, 16, SMP_FMT_DEFAULT, 0));
+    ASSERT_EQ(longVoc.rc, 0);
+    EXPECT_EQ(Bytes(longVoc.out.begin() + 27, longVoc.out.begin() + 30), (Bytes{0xFC, 0xFF, 0xFF})) << "12 + whole frames";
+    const std::size_t next = 26 + 4 + 12 + kFirst;
+    EXPECT_EQ(Bytes(longVoc.out.begin() + next, longVoc.out.begin() + next + 4), (Bytes{2, 0xE8, 0x03, 0x00}));
+    Converted longBack = convert(longVoc.out, record(SMP_TYPE_VOC, 0, 0, 0, 0, 0), workingDest());
+    ASSERT_EQ(longBack.rc, 0);
+    EXPECT_TRUE(longBack.out == data);
+}
+
+// One widespread writer counts its newer sound block 8 bytes short in a file of the older
+// version; the block still ends at the file's terminator, and all its samples are read.
+TEST(VocReader, ANewerSoundBlockCountedEightBytesShortIsReadWhole) {
+    const Bytes data = ramp(40, 3);
+    Bytes image = vocFile({vocNewSound(16000, 16, 1, 4, data)});
+    image[27] = static_cast<uint8_t>(image[27] - 8);
+    ReadResult r = readHeader(QSREADVOCINFO, image);
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(r.info.dwDataLength, data.size());
+    EXPECT_EQ(r.info.dwSampleRate, 16000u);
+    Converted out = convert(image, record(SMP_TYPE_VOC, 0, 0, 0, 0, 0), workingDest());
+    ASSERT_EQ(out.rc, 0);
+    EXPECT_TRUE(out.out == data);
+    // A block that stops short anywhere else is what it says, as is one of the newer version.
+    Bytes newer = vocFile({vocNewSound(16000, 16, 1, 4, data)}, true, 0x0114);
+    newer[27] = static_cast<uint8_t>(newer[27] - 8);
+    EXPECT_NE(readHeader(QSREADVOCINFO, newer).rc, 0);
+}
+
 // Drains the block reader in requests of the given sizes (repeating the last) after a header read.
 Bytes drain(const Bytes &image, std::vector<int32_t> sizes, std::size_t total) {
     testimg::MemFile file(image);

@@ -146,7 +146,7 @@ TEST(Orvelconv, FailuresShowTheLibraryText) {
         std::string args;
         std::string text;
     } cases[] = {
-        {"convert --to 6 " + q(src) + " " + q(dir.path("o.voc")),
+        {"convert --to 9 " + q(src) + " " + q(dir.path("o.voc")),
          dir.path("o.voc") + ": The output file type does not support 16 bit data."},
         {"convert --to 2 " + q(src) + " " + q(dir.path("o.au")),
          dir.path("o.au") + ": there is no writer for NeXT/Sun files; they can be read but not written"},
@@ -222,10 +222,13 @@ TEST(Orvelconv, AFailedOrKilledConversionLeavesTheDestinationAsItWas) {
         const char *what;
         std::string args, shell;
         int status;
+        std::string says = ""; // the message, when it matters here
     } cases[] = {
         {"refused", "convert --to 7 --bits 8 " + q(src) + " " + q(dest), "", 1}, // stereo into 8SVX
         {"source not of the type", "convert --from 5 --to 7 " + q(text) + " " + q(dest), "", 1},
-        {"disk full", "convert --to 0 " + q(src) + " " + q(dest), "ulimit -f 100; trap '' XFSZ; ", 1},
+        // The write that fails says why.
+        {"past the size limit", "convert --to 0 " + q(src) + " " + q(dest), "ulimit -f 100; trap '' XFSZ; ", 1,
+         "orvelconv: " + dest + ": Error writing file. File too large.\n"},
         // Past the size limit the kernel ends the converter mid-write, as a kill would.
         {"killed", "convert --to 0 " + q(src) + " " + q(dest), "ulimit -f 100; ", 128 + SIGXFSZ},
     };
@@ -234,6 +237,8 @@ TEST(Orvelconv, AFailedOrKilledConversionLeavesTheDestinationAsItWas) {
         dir.write("out/keep.svx", old);
         Outcome r = orvelconv(dir, c.args, c.shell);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        if (!c.says.empty())
+            EXPECT_EQ(r.err, c.says) << c.what;
         EXPECT_EQ(readFile(dest), old) << c.what;
         EXPECT_EQ(listing(dir.path("out")), std::vector<std::string>{"keep.svx"}) << c.what;
     }
@@ -253,6 +258,16 @@ TEST(Orvelconv, AFailedOrKilledConversionLeavesTheDestinationAsItWas) {
     EXPECT_EQ(device.status, 1);
     EXPECT_EQ(device.err, "orvelconv: /dev/null: not a regular file; only a file is written\n");
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A Microsoft ADPCM WAVE without "fact" converts as info shows it: its length comes from "data".
+TEST(Orvelconv, AnAdpcmWaveWithoutFactConverts) {
+    TempDir dir;
+    const std::string src = dir.write("adpcm.wav", msAdpcmWithoutFact(2).build());
+    EXPECT_EQ(orvelconv(dir, "info " + q(src)).status, 0);
+    Outcome r = orvelconv(dir, "convert " + q(src) + " " + q(dir.path("pcm.wav")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir.path("pcm.wav")).size(), 44u + 1000 * 2);
 }
 
 TEST(Orvelconv, AnOutputThatWouldNotFitTheDiskIsRefusedBeforeWriting) {

@@ -94,6 +94,17 @@ Bytes msAdpcmFmtExtra(uint16_t samplesPerBlock) {
     return w.take();
 }
 
+WaveImage msAdpcmWithoutFact(std::size_t blocks) {
+    WaveImage w;
+    w.tag = 2;
+    w.bits = 4;
+    w.blockAlign = 256;
+    w.fmtExtra = msAdpcmFmtExtra(500);
+    w.data = Bytes(blocks * 256, 0);
+    for (std::size_t b = 0; b < blocks; ++b) w.data[b * 256 + 1] = 16; // a small step, so the decoder has work
+    return w;
+}
+
 std::vector<int16_t> windowedSine(std::size_t frames, unsigned channels, double cyclesPerFrame, int amplitude) {
     std::vector<int16_t> out(frames * channels);
     const double pi = std::acos(-1.0);

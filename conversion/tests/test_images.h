@@ -69,6 +69,8 @@ struct WaveImage {
 
 // The extra size (32) and the Microsoft ADPCM extension with the standard coefficient set.
 Bytes msAdpcmFmtExtra(uint16_t samplesPerBlock);
+// Mono Microsoft ADPCM in blocks of 256 bytes (500 samples each) and no "fact" chunk.
+WaveImage msAdpcmWithoutFact(std::size_t blocks);
 
 // A sine under a Hann window, interleaved; channel c is shifted by a quarter period per channel.
 std::vector<int16_t> windowedSine(std::size_t frames, unsigned channels, double cyclesPerFrame, int amplitude);

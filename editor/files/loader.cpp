@@ -26,6 +26,8 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace orvel::editor {
 
@@ -173,8 +175,9 @@ bool readHeader(int type, int fd, SAMPLEFILEINFO &source, const RawFileChoice &r
 }
 
 // Converts the file's data into the document's working file; false after the message (none for
-// Cancel).
-bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
+// Cancel). A file whose data end early or cannot be read to the end loads what could be read:
+// damage then holds what is wrong with it, for the caller to tell once the window is up.
+bool load(SampleDocument *doc, const QString &path, int fd, SAMPLEFILEINFO &source, uint16_t flags, QString &damage) {
     SAMPLEFILEINFO dest{};
     dest.wFileType = SMP_TYPE_RAW;
     dest.wDataFormat = SMP_FMT_16BIT_SIGNED;
@@ -218,19 +221,35 @@ bool load(SampleDocument *doc, int fd, SAMPLEFILEINFO &source, uint16_t flags) {
         return false;
     }
 
+    const int reason = QSLASTSYSTEMERROR();
     switch (job.result) {
     case SMPCONV_OK: break;
     case 1:                  // Cancel came before the operation started
     case SMPCONV_ERR_CANCEL: return false;
     case SMPCONV_ERR_WRITE:
-        showText(QString::fromLatin1(kTempFolderFull));
+        showText(writeFailureText(reason, QString::fromLatin1(kTempFolderFull),
+                                  QStringLiteral("The temporary sample file")));
+        return false;
+    case SMPCONV_ERR_READ:
+        damage = reason ? QStringLiteral("%1 could not be read to the end:\n%2.")
+                              .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(reason)))
+                        : QStringLiteral("%1 is cut short or damaged:\nits sound data end before the length its header gives.")
+                              .arg(QFileInfo(path).fileName());
+        if (dest.dwStoredLength > 0) // the bytes the conversion wrote
+            break;
+        showText(damage + QStringLiteral("\nNothing of it could be read."));
         return false;
     default:
         showText(conversionText(-job.result));
         return false;
     }
 
-    const uint32_t bytes = static_cast<uint32_t>(std::min<long long>(dest.dwDataLength, std::max(job.destSize, 0LL)));
+    uint32_t bytes = static_cast<uint32_t>(std::min<long long>(dest.dwDataLength, std::max(job.destSize, 0LL)));
+    // What a damaged file gave, in whole frames.
+    if (!damage.isEmpty()) {
+        bytes = std::min(bytes, dest.dwStoredLength);
+        bytes -= bytes % (source.wChannels == 2 ? 4u : 2u);
+    }
     doc->channels = source.wChannels == 2 ? 2 : 1;
     doc->fileType = source.wFileType;
     doc->rate = std::clamp<uint32_t>(source.dwSampleRate, kMinSampleRate, kMaxSampleRate);
@@ -292,6 +311,12 @@ int16_t runConversion(const char *title, const char *line1, int sourceFd, SAMPLE
     }
     // 1: Cancel came before the operation started.
     return job.result == 1 ? static_cast<int16_t>(SMPCONV_ERR_CANCEL) : job.result;
+}
+
+QString writeFailureText(int error, const QString &noRoom, const QString &what) {
+    if (error == 0 || error == ENOSPC || error == EDQUOT)
+        return noRoom;
+    return QStringLiteral("%1 could not be written:\n%2.").arg(what, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // ---- Open -------------------------------------------------------------------------------------------
@@ -377,9 +402,10 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
     uint16_t flags = SMPCONV_ADPCM_NO_FACT;
     if (type == SMP_TYPE_RAW && raw.oddByteOffset && raw.bits == 16)
         flags |= SMPCONV_ODD_BYTE_OFFSET;
+    QString damage;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool loaded = load(doc.get(), file.get(), source, flags);
+        const bool loaded = load(doc.get(), path, file.get(), source, flags, damage);
         QApplication::restoreOverrideCursor();
         if (!loaded)
             return nullptr;
@@ -420,6 +446,13 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
     else
         window->setWindowTitle(QFileInfo(path).fileName());
     window->dataWindow()->zoomOnLoad();
+    if (!damage.isEmpty()) {
+        // The window holds less than the file claims: marked as changed, so that it is not taken
+        // for the file and a save writes a whole one.
+        record->modified = 1;
+        window->showModifiedMark();
+        showText(damage + QStringLiteral("\nWhat could be read is opened: %1 samples.").arg(record->frames));
+    }
     return window;
 }
 

@@ -67,6 +67,10 @@ void refreshRecentFileMenus();
 int16_t runConversion(const char *title, const char *line1, int sourceFd, SAMPLEFILEINFO &source, int destFd,
                       SAMPLEFILEINFO &dest, uint16_t flags);
 
+// What a failed write says: noRoom for a full disk (or a write that failed without a reason),
+// otherwise that what ("The file x.wav") could not be written, and the system's reason.
+QString writeFailureText(int error, const QString &noRoom, const QString &what);
+
 // The catalogue texts of the conversion library's codes and names.
 QString conversionText(int id);
 

@@ -19,10 +19,13 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -162,6 +165,14 @@ bool runOpenDialog(QWidget *owner, OpenChoice &choice) {
     chooser->setNameFilters(filters);
     chooser->selectNameFilter(filters.at(openFilterIndexOf(s.lastFileType) - 1));
     layout->addWidget(chooser, 1);
+    // Size, type and date are read whole or not at all: they take the room their texts need and
+    // the name the rest.
+    if (auto *list = chooser->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 
     // The information panel beside the chooser.
     auto *panel = new QGroupBox(QStringLiteral("File Information"), &dialog);
@@ -183,8 +194,14 @@ bool runOpenDialog(QWidget *owner, OpenChoice &choice) {
     layout->addWidget(panel);
 
     QString selected;
+    bool shownOnce = false;
     auto show = [&](const QString &path) {
-        selected = QFileInfo(path).isFile() ? path : QString();
+        const QString file = QFileInfo(path).isFile() ? path : QString();
+        // A click in the list also fills the name field: identify the file once.
+        if (shownOnce && file == selected)
+            return;
+        shownOnce = true;
+        selected = file;
         const QStringList text = sampleInfoLines(selected);
         for (int i = 0; i < 7; ++i)
             lines[i]->setText(text[i]);
@@ -192,26 +209,43 @@ bool runOpenDialog(QWidget *owner, OpenChoice &choice) {
     };
     QObject::connect(chooser, &QFileDialog::currentChanged, &dialog, show);
     QObject::connect(chooser, &QFileDialog::directoryEntered, &dialog, [&](const QString &) { show(QString()); });
+    // A typed name is identified as a chosen one is.
+    if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        QObject::connect(name, &QLineEdit::textChanged, &dialog, [&, chooser](const QString &text) {
+            show(text.isEmpty() ? QString() : chooser->directory().absoluteFilePath(text));
+        });
     QObject::connect(info, &QPushButton::clicked, &dialog, [&] { runSampleInfoDialog(&dialog, selected); });
     QObject::connect(chooser, &QFileDialog::finished, &dialog, [&](int result) { dialog.done(result); });
 
+    // Room for the columns, within the screen.
+    QSize size = dialog.sizeHint().expandedTo(QSize(980, 480));
+    if (const QScreen *screen = (owner ? owner : &dialog)->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog.resize(size);
     if (dialog.exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty())
         return false;
     choice.path = chooser->selectedFiles().first();
     const int index = static_cast<int>(filters.indexOf(chooser->selectedNameFilter())) + 1;
     const int type = fileTypeOfFilterIndex(index);
-    if (type >= 0) {
-        choice.fileType = type;
-        choice.dataFormat = 0;
+    // The file's own type comes first, as for a dropped file: the list only narrows what is shown.
+    // The chosen type serves the files no detector knows (raw, Sounder, Dialogic VOX).
+    SAMPLEFILEINFO probe{};
+    const int16_t found = QSGETSAMPLETYPE(QFile::encodeName(choice.path).constData(), &probe);
+    if (found == 0) {
+        choice.fileType = probe.wFileType;
+        choice.dataFormat = probe.wDataFormat;
         return true;
     }
-    SAMPLEFILEINFO probe{};
-    if (QSGETSAMPLETYPE(QFile::encodeName(choice.path).constData(), &probe) != 0) {
+    if (type < 0) {
         showMessageText(QStringLiteral("Unknown File Type. Can't Auto open."), ORVEL_MB_ICONSTOP);
         return false;
     }
-    choice.fileType = probe.wFileType;
-    choice.dataFormat = probe.wDataFormat;
+    if (found == 1) {
+        showCatalogueMessage(5019, ORVEL_MB_ICONSTOP);
+        return false;
+    }
+    choice.fileType = type;
+    choice.dataFormat = 0;
     return true;
 }
 

@@ -128,6 +128,11 @@ QString targetProblem(const QString &path) {
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// A failed write after the conversion: the catalogue's text for a full disk, else the cause.
+void showWriteFailure(int error, const QString &path) {
+    showText(writeFailureText(error, QString::fromLatin1(orvelCatalogueText(5028)), QStringLiteral("The file %1").arg(path)));
+}
+
 void takeNewFile(DocumentWindow *window, const SaveTarget &target, const SAMPLEFILEINFO &dest) {
     SampleDocument *doc = window->document();
     const QString absolute = QFileInfo(target.path).absoluteFilePath();
@@ -245,13 +250,16 @@ bool saveDocument(DocumentWindow *window, const SaveTarget &target) {
     case SMPCONV_OK: break;
     case SMPCONV_ERR_CANCEL: return false;
     case SMPCONV_ERR_WRITE:
-        showText(QStringLiteral("There is not enough room to save the file.\nMake sure there is enough space available on the desired drive."));
+        showText(writeFailureText(QSLASTSYSTEMERROR(),
+                                  QStringLiteral("There is not enough room to save the file.\nMake sure there is enough space available on the desired drive."),
+                                  QStringLiteral("The file %1").arg(target.path)));
         return false;
     default: showText(conversionText(-result)); return false;
     }
 
+    errno = 0;
     if (wave && saveDetailsInFile() && appendInfoList(out.fd(), documentDetails(doc)) != 0) {
-        showCatalogueMessage(5028, ORVEL_MB_ICONSTOP);
+        showWriteFailure(errno, target.path);
         return false;
     }
     if (copy && copied > 0) {
@@ -262,11 +270,22 @@ bool saveDocument(DocumentWindow *window, const SaveTarget &target) {
         }
     }
     if (!out.commit()) {
-        if (out.error() == ENOSPC || out.error() == EDQUOT || out.error() == EIO)
-            showCatalogueMessage(5028, ORVEL_MB_ICONSTOP);
-        else
-            showText(QStringLiteral("The file %1 could not be replaced.\n%2").arg(target.path, errnoText(out.error())));
+        showWriteFailure(out.error(), target.path);
         return false;
+    }
+    if (dest.wChannels != source.wChannels || dest.wBitsPerSample < doc->bitsPerSample) {
+        // The file holds fewer channels or bits than the window: the window keeps its own name
+        // and its mark, so that it is never taken for the file it no longer matches. Written over
+        // its own file, it no longer matches that one either.
+        const QString absolute = QFileInfo(target.path).absoluteFilePath();
+        if (QFileInfo(QFile::decodeName(doc->sourceFileRef.pathName)) == QFileInfo(absolute)) {
+            doc->modified = 1;
+            window->showModifiedMark();
+            if (FrameWindow *frame = editor().frame)
+                enableMenuItem(frame->documentMenu(), CmdSave, true);
+        }
+        addRecentFile(absolute, target.fileType, dest.wDataFormat);
+        return true;
     }
     takeNewFile(window, target, dest);
     return true;

@@ -16,6 +16,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QDropEvent>
@@ -429,6 +433,88 @@ TEST_F(OpenTest, OpenDialogTypeListAndAllTypesDetection) {
     EXPECT_EQ(lines[5], QStringLiteral("   2.000 Seconds"));
     EXPECT_EQ(lines[6], QStringLiteral("176,400 Stored Bytes"));
     EXPECT_EQ(sampleInfoLines(QString::fromStdString(headerless)), QStringList(7));
+}
+
+// Size, type and date columns show their texts whole, in the dialog as it opens.
+TEST_F(OpenTest, TheOpenDialogsColumnsAreNotCutOff) {
+    startEditor();
+    writeSound(files, "a_rather_long_file_name_for_a_sound.wav", SMP_TYPE_WAVE, SoundShape{22050, 2, 16, 300000});
+    editor().settings.lastDir = files.string();
+    bool checked = false;
+    ModalAction look(QStringLiteral("1536"), [&](QWidget *d) {
+        auto *chooser = d->findChild<QFileDialog *>(QStringLiteral("filechooser"));
+        auto *list = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        // The folder is listed by a worker thread: wait for its row.
+        for (int i = 0; i < 10000 && list->model()->rowCount(list->rootIndex()) == 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_GT(list->model()->rowCount(list->rootIndex()), 0);
+        QCoreApplication::processEvents();
+        QHeaderView *header = list->header();
+        for (int column = 1; column < header->count(); ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView *>(list)->sizeHintForColumn(column)) << "its texts fit";
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "its title fits";
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), list->viewport()->width());
+        }
+        checked = true;
+        QMetaObject::invokeMethod(chooser, "reject");
+    });
+    frame->routeCommand(CmdOpen);
+    EXPECT_TRUE(checked);
+}
+
+// The type list narrows what is shown; a typed name of another type opens as what it is, and the
+// panel identifies it as it is typed.
+TEST_F(OpenTest, ATypedNameOpensAsItsOwnTypeWhateverTheListShows) {
+    startEditor();
+    const std::string aiff = writeSound(files, "typed.aif", SMP_TYPE_AIFF, SoundShape{22050, 1, 16, 500});
+    QString typeLine;
+    ModalAction pick(QStringLiteral("1536"), [&](QWidget *d) {
+        auto *chooser = d->findChild<QFileDialog *>(QStringLiteral("filechooser"));
+        ASSERT_TRUE(chooser->selectedNameFilter().startsWith(QStringLiteral("Microsoft Wave")));
+        chooser->setDirectory(QString::fromStdString(files.string()));
+        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("typed.aif"));
+        typeLine = dialogItemText(d, 1100);
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    MessageBoxAnswer anyMessage(ORVEL_IDOK);
+    frame->routeCommand(CmdOpen);
+    ASSERT_TRUE(pick.done());
+    EXPECT_EQ(typeLine, conversionText(100 + SMP_TYPE_AIFF));
+    EXPECT_FALSE(anyMessage.shown()) << anyMessage.text().toStdString();
+    ASSERT_EQ(documentCount(), 1);
+    EXPECT_EQ(editor().activeDocument->fileType, SMP_TYPE_AIFF);
+    EXPECT_EQ(editor().activeDocument->frames, 500u);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(aiff)).absoluteFilePath(),
+              QString::fromStdString(editor().settings.recentFiles.front().path));
+}
+
+// A WAVE whose data end before its header says opens with what is there, marked as changed, and
+// the message names the file and what is wrong with it.
+TEST_F(OpenTest, ACutShortFileOpensWhatCanBeReadAndSaysSo) {
+    startEditor();
+    testimg::WaveImage image = testimg::WaveImage::pcm(2, 16, Bytes(4000, 0x21));
+    Bytes bytes = image.build();
+    bytes.resize(44 + 1001); // 250 whole frames and a piece of one
+    const std::string path = writeBytes(files, "cut.wav", bytes);
+    MessageBoxAnswer box(ORVEL_IDOK);
+    DocumentWindow *w = openDocumentFile(QString::fromStdString(path));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->document()->frames, 250u);
+    EXPECT_EQ(ReadSampleWord(w->document(), 249, 1, 0), 0x2121);
+    EXPECT_TRUE(w->document()->modified) << "the window does not hold what the file claims";
+    EXPECT_TRUE(box.text().startsWith(QStringLiteral("cut.wav is cut short or damaged:"))) << box.text().toStdString();
+    EXPECT_TRUE(box.text().endsWith(QStringLiteral("250 samples."))) << box.text().toStdString();
+
+    // Nothing to read at all opens nothing.
+    bytes.resize(44);
+    MessageBoxAnswer nothing(ORVEL_IDOK);
+    EXPECT_EQ(openDocumentFile(QString::fromStdString(writeBytes(files, "empty.wav", bytes))), nullptr);
+    EXPECT_TRUE(nothing.text().startsWith(QStringLiteral("empty.wav is cut short or damaged:")));
+    EXPECT_EQ(documentCount(), 1);
 }
 
 TEST_F(OpenTest, SampleInformationDialogForTheSelectedFile) {

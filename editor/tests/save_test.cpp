@@ -27,6 +27,9 @@
 #include <QTimer>
 
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <fstream>
 #include <set>
 #include <sys/mount.h>
@@ -195,7 +198,9 @@ TEST_F(SaveTest, EveryTypeAndConversionRoundTripsThroughTheEditor) {
                 ASSERT_TRUE(saveDocument(w, target(out, row.fileType, conversion)));
                 EXPECT_EQ(left.done(), channels == 2 && e.channels == 1 ? 1 : 0);
                 EXPECT_FALSE(w->document()->modified);
-                EXPECT_EQ(w->windowTitle(), QString::fromStdString(out.filename().string()));
+                // A file of fewer channels or bits than the window is not the window's file.
+                const bool converted = e.channels != channels || e.eightBit;
+                EXPECT_EQ(w->windowTitle(), QString::fromStdString((converted ? files / (name + "_src.wav") : out).filename().string()));
                 w->destroyWindow();
 
                 DocumentWindow *back = reopen(QString::fromStdString(out.string()), row.fileType, e.eightBit ? 8 : 16, e.channels);
@@ -641,6 +646,72 @@ TEST_F(SaveTest, SaveOnASoundWithoutAWritableFileGoesToSaveAs) {
     ModalAction cancel(QStringLiteral("1545"), [](QWidget *d) { d->close(); });
     frame->routeCommand(CmdSave);
     EXPECT_TRUE(cancel.done());
+    EXPECT_TRUE(w->document()->modified);
+}
+
+// After a Save As that drops channels or bits the window still holds its own sound: it keeps its
+// name and its mark, and a later Save does not write the reduced file's name.
+TEST_F(SaveTest, ASaveAsThatConvertsLeavesTheWindowItsNameAndMark) {
+    DocumentWindow *w = openWave("stereo.wav", sine(2000, 2), 2);
+    ASSERT_NE(w, nullptr);
+    markModified(w);
+    ModalScript mix({choose(QStringLiteral("Stereo To Mono"), 204)});
+    ASSERT_TRUE(saveDocument(w, target(files / "mono.svx", SMP_TYPE_SVX, Conv8BitMono)));
+    EXPECT_EQ(mix.done(), 1);
+    EXPECT_TRUE(fs::exists(files / "mono.svx"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("stereo.wav"));
+    EXPECT_TRUE(w->document()->modified);
+    EXPECT_EQ(w->document()->channels, 2);
+    EXPECT_EQ(w->document()->fileType, SMP_TYPE_WAVE);
+    EXPECT_EQ(QFile::decodeName(w->document()->sourceFileRef.pathName), QString::fromStdString((files / "stereo.wav").string()));
+
+    // Written over its own file, the window no longer matches that either: it becomes modified.
+    DocumentWindow *own = openWave("own.wav", sine(500, 2), 2);
+    ASSERT_NE(own, nullptr);
+    ModalScript left({choose(QStringLiteral("Stereo To Mono"), 202)});
+    ASSERT_TRUE(saveDocument(own, target(files / "own.wav", SMP_TYPE_WAVE, Conv8BitMono)));
+    EXPECT_EQ(own->windowTitle(), QStringLiteral("own.wav"));
+    EXPECT_TRUE(own->document()->modified);
+
+    // A save that keeps everything the window holds makes the file the window's: 16-bit VOC.
+    ASSERT_TRUE(saveDocument(w, target(files / "same.voc", SMP_TYPE_VOC, Conv16BitStereo)));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("same.voc"));
+    EXPECT_FALSE(w->document()->modified);
+    EXPECT_EQ(w->document()->fileType, SMP_TYPE_VOC);
+    DocumentWindow *back = open((files / "same.voc").string());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->document()->rate, kRate) << "the newer sound block states the rate exactly";
+    EXPECT_EQ(soundWords(back->document()), sine(2000, 2));
+}
+
+// A write that fails for another reason than a full disk says so, with the system's reason.
+TEST_F(SaveTest, AWriteErrorNamesItsCause) {
+    DocumentWindow *w = openWave("big.wav", sine(20000, 2), 2);
+    ASSERT_NE(w, nullptr);
+    markModified(w);
+    const fs::path out = files / "limited.wav";
+    MessageBoxAnswer ok(ORVEL_IDOK);
+    {
+        // A file size limit for the length of the save: its writes fail with EFBIG.
+        struct Limit {
+            rlimit old{};
+            void (*oldHandler)(int);
+            Limit() : oldHandler(std::signal(SIGXFSZ, SIG_IGN)) {
+                ::getrlimit(RLIMIT_FSIZE, &old);
+                rlimit small = old;
+                small.rlim_cur = 20000;
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            }
+            ~Limit() {
+                ::setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, oldHandler);
+            }
+        } limit;
+        EXPECT_FALSE(saveDocument(w, target(out, SMP_TYPE_WAVE, Conv16BitStereo)));
+    }
+    EXPECT_EQ(ok.text(), QStringLiteral("The file %1 could not be written:\n%2.")
+                             .arg(QString::fromStdString(out.string()), QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(w->document()->modified);
 }
 
