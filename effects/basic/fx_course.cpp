@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QUrl>
 #include <QWidget>
 
@@ -292,6 +293,16 @@ void openHelp(int context) {
     if (context > 0)
         url.setFragment(QString::number(context));
     QDesktopServices::openUrl(url);
+}
+
+void keyboardValueBar(QScrollBar *bar) {
+    bar->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(bar, &QScrollBar::actionTriggered, bar, [bar](int action) {
+        if (action == QAbstractSlider::SliderToMinimum)
+            bar->setSliderPosition(bar->maximum());
+        else if (action == QAbstractSlider::SliderToMaximum)
+            bar->setSliderPosition(bar->minimum());
+    });
 }
 
 void enableEntryItems(const SampleDocument *doc, uintptr_t menuBar, const SModEntry *entries, int count, bool enabled) {
