@@ -297,11 +297,19 @@ void openHelp(int context) {
 
 void keyboardValueBar(QScrollBar *bar) {
     bar->setFocusPolicy(Qt::StrongFocus);
+    // The action has moved the position already; value() is still the one before the key.
     QObject::connect(bar, &QScrollBar::actionTriggered, bar, [bar](int action) {
+        const bool across = bar->orientation() == Qt::Horizontal;
         if (action == QAbstractSlider::SliderToMinimum)
             bar->setSliderPosition(bar->maximum());
         else if (action == QAbstractSlider::SliderToMaximum)
             bar->setSliderPosition(bar->minimum());
+        // A scroll bar turns the left and right arrows round, with the page keys; only the page
+        // keys are wanted that way (Page Up a page to the left), the arrows go where they point.
+        else if (across && action == QAbstractSlider::SliderSingleStepAdd)
+            bar->setSliderPosition(bar->value() - bar->singleStep());
+        else if (across && action == QAbstractSlider::SliderSingleStepSub)
+            bar->setSliderPosition(bar->value() + bar->singleStep());
     });
 }
 
