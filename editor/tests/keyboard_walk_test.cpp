@@ -276,7 +276,7 @@ protected:
 TEST_F(KeyboardWalk, EveryMenuItemHasAMnemonicOfItsOwn) {
     startWithModules();
     QStringList problems;
-    checkMenu(frame->plainMenu(), QString(), problems);
+    checkMenu(frame->plainMenu(), QStringLiteral("(no window) "), problems);
     checkMenu(frame->documentMenu(), QString(), problems);
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
