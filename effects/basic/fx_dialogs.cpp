@@ -61,15 +61,20 @@ public:
     int run() {
         // Tab goes through the controls in the order they were made, then OK, Cancel and Help,
         // though the buttons are made first.
-        QWidget *last = nullptr;
+        QWidget *first = nullptr, *last = nullptr;
         for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (w->focusPolicy() & Qt::TabFocus && w != ok && w != cancel_ && w != help_)
+            if (w->focusPolicy() & Qt::TabFocus && w != ok && w != cancel_ && w != help_) {
+                first = first ? first : w;
                 last = w;
+            }
         if (last) {
             setTabOrder(last, ok);
             setTabOrder(ok, cancel_);
             setTabOrder(cancel_, help_);
         }
+        // The dialog opens on its first control (a dialog left to itself would give OK the focus).
+        if (first && !focusWidget())
+            first->setFocus();
         QWidget *focus = QApplication::focusWidget();
         const int r = exec();
         if (focus)

@@ -262,9 +262,10 @@ TEST_F(FxModule, ValueBarsFollowTheArrowPageAndEndKeys) {
     for (const auto &c : cases) {
         select(d, 0, 1);
         std::vector<std::string> shown;
-        bool reached = false;
+        bool reached = false, opensOnTheBar = false;
         Modals script({[&](QWidget *w) {
             QWidget *bar = w->findChild<QWidget *>(QString::number(c.bar));
+            opensOnTheBar = QApplication::focusWidget() == bar;
             for (int i = 0; i < 6 && QApplication::focusWidget() != bar; ++i)
                 QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Tab);
             reached = QApplication::focusWidget() == bar;
@@ -276,6 +277,8 @@ TEST_F(FxModule, ValueBarsFollowTheArrowPageAndEndKeys) {
         }});
         EXPECT_EQ(run(c.entry, d), -1) << c.entry;
         EXPECT_TRUE(reached) << c.entry;
+        // The volume and the fade levels are all those dialogs ask for: they open on them.
+        EXPECT_EQ(opensOnTheBar, std::string(c.entry) != "DelaySample") << c.entry;
         std::vector<std::string> expected;
         for (const auto &k : c.keys)
             expected.push_back(k.second);
