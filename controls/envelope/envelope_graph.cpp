@@ -1,8 +1,10 @@
 #include "envelope_graph.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "endian.h"
@@ -59,6 +61,7 @@ void EnvelopeGraph::reset() {
     dragIndex_ = 0;
     const int w = width(), h = height();
     count_ = 2;
+    current_ = 0;
     points_[0] = QPoint(3, h / 2);
     points_[1] = QPoint(w - 3, h / 2);
 }
@@ -145,6 +148,7 @@ void EnvelopeGraph::mousePressEvent(QMouseEvent *e) {
         return;
     dragging_ = true;
     dragIndex_ = hit;
+    current_ = hit;
 }
 
 void EnvelopeGraph::mouseMoveEvent(QMouseEvent *e) {
@@ -153,10 +157,14 @@ void EnvelopeGraph::mouseMoveEvent(QMouseEvent *e) {
     int y = e->position().toPoint().y();
     if (y < 0)
         return;
-    y = std::min(y, highestY_);
-    const QRect before = figureAround(dragIndex_);
-    points_[dragIndex_].setY(y);
-    update(before | figureAround(dragIndex_));
+    movePoint(dragIndex_, y);
+}
+
+void EnvelopeGraph::movePoint(int index, int y) {
+    y = std::clamp(y, 0, highestY_);
+    const QRect before = figureAround(index);
+    points_[index].setY(y);
+    update(before | figureAround(index));
 }
 
 void EnvelopeGraph::mouseReleaseEvent(QMouseEvent *e) {
@@ -167,22 +175,56 @@ void EnvelopeGraph::mouseReleaseEvent(QMouseEvent *e) {
 void EnvelopeGraph::mouseDoubleClickEvent(QMouseEvent *e) {
     const QPoint pos = e->position().toPoint();
     if (e->button() == Qt::LeftButton) {
-        insertPoint(pos.x());
+        if (const int added = insertPoint(pos.x()); added >= 0 && added <= current_)
+            ++current_;
     } else if (e->button() == Qt::RightButton) {
         const int hit = hitTest(pos);
-        if (hit > 0 && hit < count_ - 1)
+        if (hit > 0 && hit < count_ - 1) {
             removePoint(hit);
+            if (hit <= current_)
+                current_ = std::max(0, current_ - 1);
+        }
     }
 }
 
-void EnvelopeGraph::insertPoint(int x) {
+void EnvelopeGraph::keyPressEvent(QKeyEvent *e) {
+    const int page = std::max(1, height() / 10);
+    const int y = points_[current_].y();
+    switch (e->key()) {
+    case Qt::Key_Left: current_ = std::max(0, current_ - 1); break;
+    case Qt::Key_Right: current_ = std::min(count_ - 1, current_ + 1); break;
+    case Qt::Key_Home: current_ = 0; break;
+    case Qt::Key_End: current_ = count_ - 1; break;
+    case Qt::Key_Up: movePoint(current_, y - 1); break;
+    case Qt::Key_Down: movePoint(current_, y + 1); break;
+    case Qt::Key_PageUp: movePoint(current_, y - page); break;
+    case Qt::Key_PageDown: movePoint(current_, y + page); break;
+    case Qt::Key_Insert: {
+        const int next = std::min(count_ - 1, current_ + 1);
+        if (const int added = insertPoint((points_[current_].x() + points_[next].x()) / 2); added >= 0)
+            current_ = added;
+        break;
+    }
+    case Qt::Key_Delete:
+        if (current_ > 0 && current_ < count_ - 1)
+            removePoint(current_--);
+        break;
+    default: QWidget::keyPressEvent(e); return;
+    }
+    update();
+}
+
+void EnvelopeGraph::focusInEvent(QFocusEvent *) { update(); }
+void EnvelopeGraph::focusOutEvent(QFocusEvent *) { update(); }
+
+int EnvelopeGraph::insertPoint(int x) {
     // Only between the ends, never on an existing column, and never beyond the record's room.
     if (count_ >= ENVELOPE_MAX_POINTS || x <= points_[0].x() || x >= points_[count_ - 1].x())
-        return;
+        return -1;
     int after = 0;
     for (int i = 0; i < count_; ++i) {
         if (points_[i].x() == x)
-            return;
+            return -1;
         if (points_[i].x() < x)
             after = i;
     }
@@ -191,11 +233,12 @@ void EnvelopeGraph::insertPoint(int x) {
     const QPoint a = points_[after], b = points_[after + 1];
     lineDDA(a.x(), a.y(), b.x(), b.y(), MYCALLBACK, reinterpret_cast<intptr_t>(&trace));
     if (!trace.found)
-        return;
+        return -1;
     std::copy_backward(points_.begin() + after + 1, points_.begin() + count_, points_.begin() + count_ + 1);
     points_[after + 1] = QPoint(x, trace.y);
     ++count_;
     update();
+    return after + 1;
 }
 
 void EnvelopeGraph::removePoint(int index) {
@@ -208,6 +251,11 @@ QPolygon EnvelopeGraph::figurePixels() const {
     QPolygon pixels;
     for (int i = 0; i < count_; ++i) {
         appendSquare(pixels, points_[i]);
+        // The point the keys move is filled while the window has the focus.
+        if (i == current_ && hasFocus())
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    pixels.append(points_[i] + QPoint(dx, dy));
         if (i + 1 < count_)
             lineDDA(points_[i].x(), points_[i].y(), points_[i + 1].x(), points_[i + 1].y(), collectPixel,
                     reinterpret_cast<intptr_t>(&pixels));

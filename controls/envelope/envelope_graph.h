@@ -1,5 +1,8 @@
 // The "OrvelEnvelope" window: a polyline of up to 128 points over a red grid, edited with the
-// mouse and drawn with an inverting pen, so that the figure stays visible over the grid.
+// mouse or the keyboard and drawn with an inverting pen, so that the figure stays visible over
+// the grid. From the keyboard: Left and Right (Home, End) choose a point, shown filled while the
+// window has the focus; Up and Down move it a pixel, Page Up and Page Down a tenth of the height;
+// Insert adds a point halfway to the next one and Delete removes the chosen one (not the ends).
 #pragma once
 
 #include <QPoint>
@@ -37,13 +40,17 @@ protected:
     void mouseMoveEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
     void mouseDoubleClickEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
 
 private:
     void reset();
     void adoptCreationSize();
     int hitTest(QPoint pos) const;
-    void insertPoint(int x);
+    int insertPoint(int x); // the new point's index, or -1
     void removePoint(int index);
+    void movePoint(int index, int y);
     QRect figureAround(int index) const;
     QPolygon figurePixels() const;
 
@@ -54,6 +61,7 @@ private:
     int count_ = 0;
     std::array<QPoint, ENVELOPE_MAX_POINTS> points_{};
     bool shown_ = false;
+    int current_ = 0; // the point the keys move
 };
 
 } // namespace orvel

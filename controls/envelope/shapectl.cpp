@@ -10,10 +10,14 @@
 
 namespace {
 
-// No memory for the record means no window.
-QWidget *createEnvelope(QWidget *parent, uint32_t, int id, const QString &) {
+constexpr uint32_t kTabStop = 0x00010000u; // WS_TABSTOP
+
+// No memory for the record means no window. A dialog's tab stop is reached with Tab.
+QWidget *createEnvelope(QWidget *parent, uint32_t style, int id, const QString &) {
     try {
-        return new orvel::EnvelopeGraph(parent, id);
+        auto *graph = new orvel::EnvelopeGraph(parent, id);
+        graph->setFocusPolicy((style & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+        return graph;
     } catch (const std::bad_alloc &) {
         return nullptr;
     }

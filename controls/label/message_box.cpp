@@ -134,7 +134,7 @@ DLGTEMPLATEHANDLE buildTemplate(const MessageBoxLayout &m, const QByteArray &tex
 }
 
 // The box's dialog procedure: a button ends it with its id; the close command does nothing, so
-// only a button ends the box.
+// only a button (or Escape) ends the box.
 bool messageBoxProc(TemplateDialog &d, uint32_t msg, WParam w, LParam) {
     switch (msg) {
     case WM_INITDIALOG:
@@ -143,8 +143,14 @@ bool messageBoxProc(TemplateDialog &d, uint32_t msg, WParam w, LParam) {
                 b->setFocus();
         return true;
     case WM_COMMAND: {
-        const int id = commandId(w);
-        // Escape asks for Cancel; it counts only when the box has a Cancel button.
+        int id = commandId(w);
+        // Escape asks for Cancel. A box with a single button has nothing else to answer, so
+        // Escape is that button; a box with several answers and no Cancel waits for one of them.
+        if (id == IDCANCEL && !d.item(IDCANCEL)) {
+            const QList<QPushButton *> buttons = d.findChildren<QPushButton *>();
+            if (buttons.size() == 1)
+                id = buttons.front()->objectName().toInt();
+        }
         if (id >= IDOK && id <= IDNO && d.item(id))
             d.endDialog(id);
         return true;

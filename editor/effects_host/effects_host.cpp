@@ -34,28 +34,72 @@ QString menuText(const char *text) { return QString::fromLocal8Bit(text).left(SM
 
 QList<QAction *> itemsOf(const QWidget *menu) { return menu->actions(); }
 
+// Items whose letter the host chose; it may move it to give a later item one.
+constexpr char kHostLettered[] = "orvelHostLettered";
+
+// Where the "&" of the text's mnemonic stands, or -1.
+qsizetype mnemonicIndex(const QString &t) {
+    for (qsizetype i = 0; i + 1 < t.size(); ++i)
+        if (t[i] == '&')
+            return t[i + 1] == '&' ? -1 : i;
+    return -1;
+}
+
+QChar letterAt(const QString &text, qsizetype i) {
+    const QChar up = text[i].toUpper();
+    return up >= 'A' && up <= 'Z' ? up : QChar();
+}
+
 // The letters that follow the first "&" of each item: the mnemonics already taken.
 QString takenMnemonics(const QList<QAction *> &items) {
     QString taken;
-    for (const QAction *a : items) {
-        const QString t = a->text();
-        for (qsizetype i = 0; i + 1 < t.size(); ++i)
-            if (t[i] == '&') {
-                if (t[i + 1] != '&')
-                    taken += t[i + 1].toUpper();
-                break;
-            }
-    }
+    for (const QAction *a : items)
+        if (const qsizetype i = mnemonicIndex(a->text()); i >= 0)
+            taken += a->text()[i + 1].toUpper();
     return taken;
 }
 
+// Makes letter free by moving the item that holds it, if the host lettered it, to another letter
+// of its own text, moving at most `moves` such items in a chain; false when no chain does it.
+bool freeLetter(const QList<QAction *> &items, QChar letter, QString &visited, int moves) {
+    QAction *holder = nullptr;
+    for (QAction *a : items)
+        if (const qsizetype i = mnemonicIndex(a->text()); i >= 0 && a->text()[i + 1].toUpper() == letter)
+            holder = a;
+    if (!holder)
+        return true;
+    if (moves == 0 || !holder->property(kHostLettered).toBool() || visited.contains(letter))
+        return false;
+    visited += letter;
+    QString plain = holder->text();
+    plain.remove(mnemonicIndex(plain), 1);
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const QChar up = letterAt(plain, i);
+        if (!up.isNull() && up != letter && !visited.contains(up) && freeLetter(items, up, visited, moves - 1)) {
+            holder->setText(plain.left(i) + '&' + plain.mid(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first letter of the text not yet taken. When every letter is taken, one is made free by
+// moving the letters of items the host lettered itself, as few as will do, so that every item
+// can be reached.
 QString mnemonicFor(const QList<QAction *> &items, const QString &text) {
     const QString taken = takenMnemonics(items);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar up = text[i].toUpper();
-        if (up >= 'A' && up <= 'Z' && !taken.contains(up))
+        const QChar up = letterAt(text, i);
+        if (!up.isNull() && !taken.contains(up))
             return text.left(i) + '&' + text.mid(i);
     }
+    for (int moves = 1; moves <= 26; ++moves)
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            QString visited;
+            const QChar up = letterAt(text, i);
+            if (!up.isNull() && freeLetter(items, up, visited, moves))
+                return text.left(i) + '&' + text.mid(i);
+        }
     return text;
 }
 
@@ -114,7 +158,7 @@ bool addModuleMenuItem(QMenuBar *bar, const SModEntry &entry, int commandId) {
         popup = new QMenu(popupTitle, bar);
         const QList<QAction *> tops = bar->actions();
         QAction *before = tops.size() >= 2 ? tops[tops.size() - 2] : nullptr;
-        bar->insertMenu(before, popup);
+        bar->insertMenu(before, popup)->setProperty(kHostLettered, true);
         popupTitle = QString(); // created menus take their items at the end
     }
     QAction *before = insertionPoint(popup, popupTitle);
@@ -125,18 +169,20 @@ bool addModuleMenuItem(QMenuBar *bar, const SModEntry &entry, int commandId) {
             sub = a->menu();
         } else {
             sub = new QMenu(withMnemonic(popup, item), popup);
-            popup->insertMenu(before, sub);
+            popup->insertMenu(before, sub)->setProperty(kHostLettered, true);
         }
         const QString subItem = menuText(entry.subItemName);
         if (findItem(sub, subItem, false))
             return false;
         QAction *a = sub->addAction(withMnemonic(sub, subItem));
+        a->setProperty(kHostLettered, true);
         a->setData(commandId);
         return true;
     }
     if (findItem(popup, item, false))
         return false;
     auto *a = new QAction(withMnemonic(popup, item), popup);
+    a->setProperty(kHostLettered, true);
     a->setData(commandId);
     popup->insertAction(before, a);
     return true;

@@ -71,7 +71,8 @@ private:
 // Adds one entry's item to the menu bar with its mnemonic and command number; false when the
 // item already exists (nothing added). Used by the host and its tests.
 bool addModuleMenuItem(QMenuBar *bar, const SModEntry &entry, int commandId);
-// "Effects" -> "Effe&cts": "&" before the first letter of text not yet used as a mnemonic in menu.
+// "Effects" -> "Effe&cts": "&" before the first letter of text not yet used as a mnemonic in menu;
+// when every letter is taken, items the host lettered before give one up for another of theirs.
 QString withMnemonic(const QMenu *menu, const QString &text);
 QString withMnemonic(const QMenuBar *bar, const QString &text);
 

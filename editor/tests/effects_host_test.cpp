@@ -68,13 +68,14 @@ protected:
     std::unique_ptr<EffectsHost> host;
 };
 
-// The layout of the menus after ORVELFX and a second module, an empty slot between them.
+// The layout of the menus after ORVELFX and a second module, an empty slot between them. Pan,
+// whose letters are all taken when it comes, gets the A that Flange gives up for its G.
 TEST_F(EffectsHostTest, ItemsGetMnemonicsAndNumbersInRegistrationOrder) {
     startWith({modulePath("orvelfx"), QStringLiteral("NIL"), modulePath("fxtest_tools")});
     EXPECT_EQ(host->moduleCount(), 2);
     EXPECT_EQ(itemTexts(menu("Effects")),
-              (QStringList{"&DC Offset...", "D&elay/Echo...", "D&istortion...", "&Fade", "Fl&ange...", "Fli&p",
-                           "I&nsert Silence...", "Pan", "P&reDelay/PreEcho...", "Re&sample", "Re&verse", "S&mooth",
+              (QStringList{"&DC Offset...", "D&elay/Echo...", "D&istortion...", "&Fade", "Flan&ge...", "Fli&p",
+                           "I&nsert Silence...", "P&an", "P&reDelay/PreEcho...", "Re&sample", "Re&verse", "S&mooth",
                            "V&olume", "-", "&Loop Sample"}));
     EXPECT_EQ(itemTexts(findPopupMenu(menu("Effects"), QStringLiteral("Fade"))),
               (QStringList{"&In", "&Out", "&Custom...", "&Graphic..."}));

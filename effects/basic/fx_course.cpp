@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QUrl>
 #include <QWidget>
 
@@ -292,6 +293,24 @@ void openHelp(int context) {
     if (context > 0)
         url.setFragment(QString::number(context));
     QDesktopServices::openUrl(url);
+}
+
+void keyboardValueBar(QScrollBar *bar) {
+    bar->setFocusPolicy(Qt::StrongFocus);
+    // The action has moved the position already; value() is still the one before the key.
+    QObject::connect(bar, &QScrollBar::actionTriggered, bar, [bar](int action) {
+        const bool across = bar->orientation() == Qt::Horizontal;
+        if (action == QAbstractSlider::SliderToMinimum)
+            bar->setSliderPosition(bar->maximum());
+        else if (action == QAbstractSlider::SliderToMaximum)
+            bar->setSliderPosition(bar->minimum());
+        // A scroll bar turns the left and right arrows round, with the page keys; only the page
+        // keys are wanted that way (Page Up a page to the left), the arrows go where they point.
+        else if (across && action == QAbstractSlider::SliderSingleStepAdd)
+            bar->setSliderPosition(bar->value() - bar->singleStep());
+        else if (across && action == QAbstractSlider::SliderSingleStepSub)
+            bar->setSliderPosition(bar->value() + bar->singleStep());
+    });
 }
 
 void enableEntryItems(const SampleDocument *doc, uintptr_t menuBar, const SModEntry *entries, int count, bool enabled) {

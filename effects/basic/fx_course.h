@@ -13,6 +13,8 @@
 #include "support/undo_guard.h"
 #include "sample_document.h"
 
+class QScrollBar;
+
 namespace orvel::fx {
 
 // Settings kept in module memory while it is loaded; volume, DC offset and silence length are
@@ -131,6 +133,11 @@ int16_t forEachBlock(SampleDocument *doc, int32_t first, int32_t frames, bool wr
 
 // Opens the module's help file at its contents (context 0) or at a dialog's context number.
 void openHelp(int context);
+
+// A scroll bar that holds a dialog's value: Tab reaches it and the arrow and page keys move it.
+// Home and End give the far ends the other way round (Home the largest position), as the
+// module's bars have always answered those keys.
+void keyboardValueBar(QScrollBar *bar);
 
 // Grays or enables the items of the module's entries in the menu bar that holds them (the
 // document's, else menuBar, the one the host named at start).

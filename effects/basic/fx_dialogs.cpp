@@ -41,9 +41,9 @@ public:
         ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setObjectName(id(1));
         ok->setDefault(true);
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        auto *cancel = cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
         cancel->setObjectName(id(2));
-        auto *help = new QPushButton(QStringLiteral("&Help"), this);
+        auto *help = help_ = new QPushButton(QStringLiteral("&Help"), this);
         help->setObjectName(id(kHelpButton));
         buttons->addWidget(ok);
         buttons->addWidget(cancel);
@@ -59,6 +59,22 @@ public:
     // Escape and the close box are Cancel.
     void reject() override { done(-1); }
     int run() {
+        // Tab goes through the controls in the order they were made, then OK, Cancel and Help,
+        // though the buttons are made first.
+        QWidget *first = nullptr, *last = nullptr;
+        for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w->focusPolicy() & Qt::TabFocus && w != ok && w != cancel_ && w != help_) {
+                first = first ? first : w;
+                last = w;
+            }
+        if (last) {
+            setTabOrder(last, ok);
+            setTabOrder(ok, cancel_);
+            setTabOrder(cancel_, help_);
+        }
+        // The dialog opens on its first control (a dialog left to itself would give OK the focus).
+        if (first && !focusWidget())
+            first->setFocus();
         QWidget *focus = QApplication::focusWidget();
         const int r = exec();
         if (focus)
@@ -72,24 +88,36 @@ public:
 
 private:
     QVBoxLayout *layout_;
+    QPushButton *cancel_;
+    QPushButton *help_;
 };
 
-// A vertical bar from max at the top to 0 at the bottom: its position is max - value.
-QScrollBar *levelBar(QWidget *parent, int controlId, int max, int value) {
-    auto *bar = new QScrollBar(Qt::Vertical, parent);
+// A bar holding a value from 0 to max, moved one unit by the arrow keys and five by the page keys.
+QScrollBar *valueBar(QWidget *parent, Qt::Orientation orientation, int controlId, int max, int position) {
+    auto *bar = new QScrollBar(orientation, parent);
     bar->setObjectName(id(controlId));
     bar->setRange(0, max);
     bar->setSingleStep(1);
     bar->setPageStep(5);
-    bar->setValue(max - value);
+    bar->setValue(std::clamp(position, 0, max));
+    keyboardValueBar(bar);
+    return bar;
+}
+
+// A vertical bar from max at the top to 0 at the bottom: its position is max - value.
+QScrollBar *levelBar(QWidget *parent, int controlId, int max, int value) {
+    QScrollBar *bar = valueBar(parent, Qt::Vertical, controlId, max, max - value);
     bar->setMinimumHeight(120);
     return bar;
 }
 
-QLabel *label(QWidget *parent, const QString &text, int controlId = -1) {
+// A label whose "&" letter takes the focus to the control it names (and is shown underlined,
+// not as an "&").
+QLabel *label(QWidget *parent, const QString &text, int controlId = -1, QWidget *buddy = nullptr) {
     auto *l = new QLabel(text, parent);
     if (controlId >= 0)
         l->setObjectName(id(controlId));
+    l->setBuddy(buddy);
     return l;
 }
 
@@ -130,7 +158,7 @@ int volumeDialog(const SampleDocument *doc) {
     int value = s.volume;
     QScrollBar *bar = levelBar(&d, kVolumeBar, 200, value);
     QLabel *text = label(&d, QString::number(value), kVolumeText);
-    d.body->addWidget(label(&d, QStringLiteral("Volume (%)")), 0, 0);
+    d.body->addWidget(label(&d, QStringLiteral("&Volume (%)"), -1, bar), 0, 0);
     d.body->addWidget(bar, 1, 0);
     d.body->addWidget(text, 1, 1);
     QObject::connect(bar, &QScrollBar::valueChanged, &d, [&](int position) {
@@ -150,8 +178,8 @@ int customFadeDialog(const SampleDocument *doc) {
     QScrollBar *end = levelBar(&d, kFadeEndBar, 100, s.fadeEnd);
     QLabel *startText = label(&d, QStringLiteral("%1 %").arg(s.fadeStart), kFadeStartText);
     QLabel *endText = label(&d, QStringLiteral("%1 %").arg(s.fadeEnd), kFadeEndText);
-    d.body->addWidget(label(&d, QStringLiteral("Start")), 0, 0);
-    d.body->addWidget(label(&d, QStringLiteral("End")), 0, 1);
+    d.body->addWidget(label(&d, QStringLiteral("&Start"), -1, start), 0, 0);
+    d.body->addWidget(label(&d, QStringLiteral("&End"), -1, end), 0, 1);
     d.body->addWidget(start, 1, 0);
     d.body->addWidget(end, 1, 1);
     d.body->addWidget(startText, 2, 0);
@@ -175,7 +203,7 @@ int dcOffsetDialog(const SampleDocument *doc) {
     QLineEdit *e = edit(&d, kOffsetEdit, std::to_string(s.dcOffset));
     d.body->addWidget(label(&d, eightBit ? QStringLiteral("&Offset Value (-128 to 127)")
                                          : QStringLiteral("&Offset Value (-32768 to 32767)"),
-                            kOffsetLabel),
+                            kOffsetLabel, e),
                       0, 0);
     d.body->addWidget(e, 1, 0);
     d.validate = [&] {
@@ -203,9 +231,9 @@ int distortionDialog(const SampleDocument *doc) {
     EffectDialog d(doc, "DISTORTION", "Distortion", kHelpDistortion);
     QLineEdit *threshold = edit(&d, kThresholdEdit, std::to_string(s.threshold));
     QLineEdit *output = edit(&d, kOutputEdit, std::to_string(s.outputLevel));
-    d.body->addWidget(label(&d, QStringLiteral("&Threshold")), 0, 0);
+    d.body->addWidget(label(&d, QStringLiteral("&Threshold"), -1, threshold), 0, 0);
     d.body->addWidget(threshold, 0, 1);
-    d.body->addWidget(label(&d, QStringLiteral("&Output Level")), 1, 0);
+    d.body->addWidget(label(&d, QStringLiteral("&Output Level"), -1, output), 1, 0);
     d.body->addWidget(output, 1, 1);
     d.validate = [&] {
         int32_t v = 0;
@@ -241,7 +269,7 @@ int silenceDialog(const SampleDocument *doc) {
     std::string length = numfmt::formatPicture(s.silence, "0.0000", module().separators);
     numfmt::addLeadingZero(length, module().separators);
     QLineEdit *e = edit(&d, kSilenceEdit, length);
-    d.body->addWidget(label(&d, QStringLiteral("&Length (seconds)")), 0, 0);
+    d.body->addWidget(label(&d, QStringLiteral("&Length (seconds)"), -1, e), 0, 0);
     d.body->addWidget(e, 0, 1);
     QRadioButton *choices[3];
     const char *texts[3] = {"&Start of File", "&End of File", "&Insertion Point"};
@@ -269,30 +297,18 @@ int delayDialog(const SampleDocument *doc, bool before) {
     std::string time = numfmt::formatPicture(s.seconds, "0.0000", module().separators);
     numfmt::addLeadingZero(time, module().separators);
     QLineEdit *e = edit(&d, kDelayEdit, time);
-    auto *bar = new QScrollBar(Qt::Horizontal, &d);
-    bar->setObjectName(id(kFeedbackBar));
-    bar->setRange(0, 200);
-    bar->setSingleStep(1);
-    bar->setPageStep(5);
-    bar->setValue(std::clamp(s.feedback, 0, 200));
+    QScrollBar *bar = valueBar(&d, Qt::Horizontal, kFeedbackBar, 200, s.feedback);
     bar->setMinimumWidth(160);
     QLabel *text = label(&d, QString::number(bar->value()), kFeedbackText);
     auto *multiple = new QCheckBox(QStringLiteral("&Multiple Echo"), &d);
     multiple->setObjectName(id(kMultipleCheck));
     multiple->setChecked(s.multiple);
-    d.body->addWidget(label(&d, QStringLiteral("&Delay (seconds)")), 0, 0);
+    d.body->addWidget(label(&d, QStringLiteral("&Delay (seconds)"), -1, e), 0, 0);
     d.body->addWidget(e, 0, 1);
-    d.body->addWidget(label(&d, QStringLiteral("&Feedback (%)")), 1, 0);
+    d.body->addWidget(label(&d, QStringLiteral("&Feedback (%)"), -1, bar), 1, 0);
     d.body->addWidget(bar, 1, 1);
     d.body->addWidget(text, 1, 2);
     d.body->addWidget(multiple, 2, 0, 1, 3);
-    // The Home key gives the largest feedback and End none, as the bar has always done.
-    QObject::connect(bar, &QScrollBar::actionTriggered, &d, [bar](int action) {
-        if (action == QAbstractSlider::SliderToMinimum)
-            bar->setSliderPosition(200);
-        else if (action == QAbstractSlider::SliderToMaximum)
-            bar->setSliderPosition(0);
-    });
     QObject::connect(bar, &QScrollBar::valueChanged, &d,
                      [text](int value) { text->setText(QString::number(std::clamp(value, 0, 200))); });
     // Each click is kept at once, even when the dialog is then cancelled.
@@ -310,11 +326,14 @@ int delayDialog(const SampleDocument *doc, bool before) {
 int flangeDialog(const SampleDocument *doc) {
     EffectSettings &s = module().settings;
     EffectDialog d(doc, "Flange", "Flange", kHelpFlange);
-    const char *texts[3] = {"&Light", "&Medium", "&Heavy"};
+    // Heavy's letter is its second one: H belongs to Help, as in every dialog of the module.
+    const char *texts[3] = {"&Light", "&Medium", "H&eavy"};
     for (int i = 0; i < 3; ++i) {
         auto *b = new QRadioButton(QString::fromLatin1(texts[i]), &d);
         b->setObjectName(id(kFlangeLight + i));
         b->setChecked(i == std::clamp(s.flangeType, 0, 2));
+        if (b->isChecked())
+            b->setFocus();
         // The type is kept at the click, the feedback only with OK.
         QObject::connect(b, &QRadioButton::clicked, &d, [&s, i] { s.flangeType = i; });
         d.body->addWidget(b, i, 0);

@@ -166,14 +166,8 @@ int noiseGateDialog(const SampleDocument *doc) {
             auto *bar = qobject_cast<QScrollBar *>(d.item(kThresholdBar));
             QObject::connect(bar, &QScrollBar::valueChanged, &d,
                              [&d](int v) { setDialogItemText(&d, kThresholdText, QString::number(v)); });
-            // The keys for the far ends give the ends the other way round: the leftmost is the
-            // highest threshold, the rightmost the lowest.
-            QObject::connect(bar, &QScrollBar::actionTriggered, &d, [bar](int action) {
-                if (action == QAbstractSlider::SliderToMinimum)
-                    bar->setSliderPosition(32767);
-                else if (action == QAbstractSlider::SliderToMaximum)
-                    bar->setSliderPosition(1);
-            });
+            // The leftmost key gives the highest threshold, the rightmost the lowest.
+            fx::keyboardValueBar(bar);
             bar->setRange(1, 32767);
             bar->setSingleStep(1);
             bar->setPageStep(10);

@@ -192,6 +192,47 @@ TEST_F(ShapeCtlTest, RightDoubleClickRemovesMiddlePointsOnly) {
     EXPECT_EQ(e.point(2), QPoint(197, 50));
 }
 
+// Everything the mouse does, from the keyboard: choose a point, move it within the control, add
+// one halfway to the next on the drawn line, remove it again; the ends stay.
+TEST_F(ShapeCtlTest, KeysChooseMoveAddAndRemovePoints) {
+    graph->setFocus();
+    auto keys = [&](std::initializer_list<Qt::Key> list) {
+        for (Qt::Key k : list)
+            QTest::keyClick(graph, k);
+    };
+    keys({Qt::Key_Up, Qt::Key_Up, Qt::Key_Up});
+    EXPECT_EQ(read().point(0), QPoint(3, 47));
+    keys({Qt::Key_PageDown, Qt::Key_Down});
+    EXPECT_EQ(read().point(0), QPoint(3, 58)) << "a page is a tenth of the height";
+    keys({Qt::Key_Right, Qt::Key_Right});
+    for (int i = 0; i < 12; ++i)
+        keys({Qt::Key_PageUp});
+    EXPECT_EQ(read().point(1), QPoint(197, 0)) << "the last point stops at the top";
+    keys({Qt::Key_PageDown, Qt::Key_Home, Qt::Key_Insert});
+    Envelope e = read();
+    ASSERT_EQ(e.count(), 3);
+    EXPECT_EQ(e.point(1).x(), 100);
+    EXPECT_NEAR(e.point(1).y(), (58 + 10) / 2, 1) << "on the line between the two";
+    const int y = e.point(1).y();
+    keys({Qt::Key_Down});
+    EXPECT_EQ(read().point(1).y(), y + 1) << "the new point is the chosen one";
+    keys({Qt::Key_Delete, Qt::Key_Delete, Qt::Key_End, Qt::Key_Delete});
+    e = read();
+    ASSERT_EQ(e.count(), 2);
+    EXPECT_EQ(e.point(0), QPoint(3, 58));
+    EXPECT_EQ(e.point(1), QPoint(197, 10));
+}
+
+TEST_F(ShapeCtlTest, TheChosenPointIsFilledWhileTheControlHasTheFocus) {
+    EXPECT_EQ(image().pixelColor(4, 49), white);
+    graph->setFocus();
+    EXPECT_EQ(image().pixelColor(4, 49), black);
+    QTest::keyClick(graph, Qt::Key_Right);
+    const QImage img = image();
+    EXPECT_EQ(img.pixelColor(4, 49), white);
+    EXPECT_EQ(img.pixelColor(196, 49), black);
+}
+
 TEST_F(ShapeCtlTest, FigureIsDrawnInvertingOverTheGrid) {
     const QImage img = image();
     EXPECT_EQ(img.pixelColor(120, 0), red) << "top grid line";

@@ -97,19 +97,41 @@ TEST(MessageBox, TextsCaptionAndIconPixels) {
     EXPECT_LT(qGray(icon.pixel(12, 22)), 60); // the bomb's black body
 }
 
-TEST(MessageBox, OnlyAButtonEndsIt) {
+TEST(MessageBox, OnlyAButtonOrEscapeEndsIt) {
     bool stillOpen = false;
-    const int16_t result = runBox("Close me", "Orvel 2.0", MB_OK, [&](QDialog *d) {
+    const int16_t result = runBox("Close me", "Orvel 2.0", MB_YESNO, [&](QDialog *d) {
         QTest::keyClick(d, Qt::Key_F4, Qt::AltModifier);
         d->close(); // the window manager's close
-        QTest::keyClick(d, Qt::Key_Escape); // no Cancel button here
         stillOpen = d->isVisible();
         QTest::keyClick(d, Qt::Key_Return); // the default button
     });
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(runBox("Escape", "Orvel 2.0", MB_OKCANCEL, [](QDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }),
-              IDCANCEL);
+    EXPECT_EQ(result, IDYES);
+}
+
+// Escape is Cancel where there is one; a box with one button takes it as that button; a box
+// with several answers and no Cancel stays open (-99: ended by the test).
+TEST(MessageBox, EscapeIsCancelOrTheOnlyButton) {
+    const struct {
+        uint16_t style;
+        int result;
+    } cases[] = {
+        {MB_OK, IDOK},
+        {MB_OK | MB_ICONASTERISK, IDOK},
+        {MB_ICONBOMB, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_RETRYCANCEL, IDCANCEL},
+        {MB_YESNO, -99},
+        {MB_ABORTRETRYIGNORE, -99},
+    };
+    for (const auto &c : cases) {
+        const int16_t result = runBox("Select an area to perform the effect.", "Effects", c.style, [](QDialog *d) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(result, c.result) << std::hex << c.style;
+    }
 }
 
 TEST(MessageBox, HeightFollowsTheLines) {

@@ -21,6 +21,8 @@
 #include "orvel_module.h"
 #include "platform/profile.h"
 #include "module_test_support.h"
+
+#include <QTest>
 #include "test_document.h"
 #include "ui_hooks.h"
 
@@ -236,6 +238,52 @@ TEST_F(FxModule, ShiftRepeatsTheLastSettingsWithoutADialog) {
     handler(EVT_INIT, nullptr, 0, 0);
     ASSERT_EQ(run("VolumeSample", d, true), 0);
     EXPECT_EQ(d.words(), (Words{180, 180}));
+}
+
+// The value bars from the keyboard: reached with Tab, a unit per arrow, five per page key, and
+// Home and End at the far ends the other way round; the value text follows every key.
+TEST_F(FxModule, ValueBarsFollowTheArrowPageAndEndKeys) {
+    const struct {
+        const char *entry;
+        int bar, text;
+        std::vector<std::pair<Qt::Key, const char *>> keys;
+    } cases[] = {
+        {"VolumeSample", 101, 102,
+         {{Qt::Key_Home, "0"}, {Qt::Key_Up, "1"}, {Qt::Key_PageUp, "6"}, {Qt::Key_Down, "5"}, {Qt::Key_PageDown, "0"},
+          {Qt::Key_End, "200"}}},
+        {"DelaySample", 101, 102,
+         {{Qt::Key_End, "0"}, {Qt::Key_Right, "1"}, {Qt::Key_PageDown, "6"}, {Qt::Key_Left, "5"}, {Qt::Key_PageUp, "0"},
+          {Qt::Key_Home, "200"}}},
+        {"FadeCustom", 405, 407,
+         {{Qt::Key_End, "100 %"}, {Qt::Key_Down, "99 %"}, {Qt::Key_PageDown, "94 %"}, {Qt::Key_Up, "95 %"},
+          {Qt::Key_Home, "0 %"}}},
+    };
+    TestDocument d(dir.path(), 1, {100, 100});
+    for (const auto &c : cases) {
+        select(d, 0, 1);
+        std::vector<std::string> shown;
+        bool reached = false, opensOnTheBar = false;
+        Modals script({[&](QWidget *w) {
+            QWidget *bar = w->findChild<QWidget *>(QString::number(c.bar));
+            opensOnTheBar = QApplication::focusWidget() == bar;
+            for (int i = 0; i < 6 && QApplication::focusWidget() != bar; ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Tab);
+            reached = QApplication::focusWidget() == bar;
+            for (const auto &[key, text] : c.keys) {
+                QTest::keyClick(bar, key);
+                shown.push_back(w->findChild<QLabel *>(QString::number(c.text))->text().toStdString());
+            }
+            click(w, "2");
+        }});
+        EXPECT_EQ(run(c.entry, d), -1) << c.entry;
+        EXPECT_TRUE(reached) << c.entry;
+        // The volume and the fade levels are all those dialogs ask for: they open on them.
+        EXPECT_EQ(opensOnTheBar, std::string(c.entry) != "DelaySample") << c.entry;
+        std::vector<std::string> expected;
+        for (const auto &k : c.keys)
+            expected.push_back(k.second);
+        EXPECT_EQ(shown, expected) << c.entry;
+    }
 }
 
 TEST_F(FxModule, DialogsRefuseBadNumbersAndStayOpen) {
