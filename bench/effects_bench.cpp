@@ -61,7 +61,7 @@ struct Session {
         fs::create_directories(dir / "tmp");
         writeSetting("TmpDir", (dir / "tmp").string());
         writeSetting("Extender01", QDir(programDirectory()).filePath("liborvelfx.so").toStdString());
-        writePrivateProfileString("orvelfx.dll", "Volume", std::string("50"), "qssound.ini");
+        writePrivateProfileString("orvelfx.dll", "Volume", std::string("50"), "QSSOUND.INI");
         resetEditorState();
         EditorState &ed = editor();
         static const char tag = 0;

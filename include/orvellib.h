@@ -263,8 +263,9 @@ ORVEL_API int32_t ORVELPEAKCOLUMNS(SampleDocument *doc, int32_t firstFrame, int3
  * file again. Blocks not shown are summarized from the file when asked for. */
 ORVEL_API void ORVELNOTEWRITTEN(SampleDocument *doc, int64_t offset, const void *data, int32_t bytes);
 
-/* After the caller changed the record's format or lengths: the description beside the data
- * file, from which a sound is recovered after a crash, follows. */
+/* After the caller changed the record's format, lengths, file or modified flag: the description
+ * beside the data file, from which a sound is recovered after a crash, follows. A sound noted
+ * unmodified counts as saved (not offered for recovery) until its words change. */
 ORVEL_API void ORVELNOTEDOCUMENT(SampleDocument *doc);
 /* Deletes the document's data and undo files and their description (not the clipboard file). */
 ORVEL_API void ORVELDELETEWORKFILES(SampleDocument *doc);
@@ -278,6 +279,12 @@ ORVEL_API int16_t ORVELREADCLIPFILE(const char *path, SampleDocument *header, Or
 ORVEL_API int16_t ORVELWRITECLIPFILE(const char *path, const SampleDocument *header, OrvelFileProc proc, void *param);
 ORVEL_API int16_t ORVELEMPTYCLIPFILE(const char *path);
 ORVEL_API int16_t ORVELDELETECLIPFILE(const char *path);
+/* The clipboard file is shared by the editors that run with the same folder; the lock each holds
+ * there decides. Claim (at start) takes this editor's lock and empties the file (making it when
+ * missing) unless another editor runs: 1 emptied, 0 kept, or ORVEL_ERR_CLIP_WRITE. Release (at
+ * the end) deletes it unless another editor runs: 1 deleted, 0 kept, or ORVEL_ERR_CLIP_OPEN. */
+ORVEL_API int16_t ORVELCLAIMCLIPFILE(const char *path);
+ORVEL_API int16_t ORVELRELEASECLIPFILE(const char *path);
 
 /* A sound whose editor ended without closing it (a crash, a kill). */
 typedef struct OrvelLeftover {

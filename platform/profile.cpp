@@ -1,9 +1,11 @@
 #include "profile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <unistd.h>
 
@@ -88,8 +90,46 @@ std::size_t findKey(const std::vector<Line> &lines, std::size_t header, const st
     return std::string::npos;
 }
 
+// Files in the same folder whose names differ from path's in case only (profile names compare
+// without regard to case, so an older build may have written "qssound.ini" beside
+// "QSSOUND.INI"), in name order.
+std::vector<std::string> otherCaseFiles(const std::string &path) {
+    std::vector<std::string> found;
+    const fs::path p(path);
+    const std::string name = p.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(p.has_parent_path() ? p.parent_path() : fs::path("."), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string other = it->path().filename().string();
+        if (other != name && equalNoCase(other, name) && it->is_regular_file(ec)) found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The lines of a section the file lacks, from a file of the same name in another case; empty
+// when none has it.
+std::vector<Line> sectionElsewhere(const std::string &path, const std::string &section) {
+    for (const std::string &other : otherCaseFiles(path)) {
+        auto lines = readLines(other);
+        std::size_t header = findSection(lines, section);
+        if (header != std::string::npos)
+            return {lines.begin() + static_cast<long>(header), lines.begin() + static_cast<long>(sectionEnd(lines, header))};
+    }
+    return {};
+}
+
+std::vector<Line> readLinesWithSection(const std::string &path, const std::string &section) {
+    auto lines = readLines(path);
+    if (findSection(lines, section) != std::string::npos) return lines;
+    auto elsewhere = sectionElsewhere(path, section);
+    if (!elsewhere.empty() && !lines.empty() && !trim(lines.back().raw).empty()) lines.push_back(parseLine(""));
+    lines.insert(lines.end(), elsewhere.begin(), elsewhere.end());
+    return lines;
+}
+
 std::optional<std::string> lookup(const std::string &section, const std::string &key, const std::string &fileName) {
-    auto lines = readLines(profilePath(fileName));
+    auto lines = readLinesWithSection(profilePath(fileName), section);
     std::size_t header = findSection(lines, section);
     if (header == std::string::npos) return std::nullopt;
     std::size_t at = findKey(lines, header, key);
@@ -163,14 +203,20 @@ long getPrivateProfileInt(const std::string &section, const std::string &key, lo
     std::size_t i = 0;
     bool negative = false;
     if (i < v.size() && (v[i] == '-' || v[i] == '+')) negative = v[i++] == '-';
+    // A number too large for a long stops at its limit; the caller bounds it to the key's range.
+    const long limit = negative ? std::numeric_limits<long>::min() : std::numeric_limits<long>::max();
     long result = 0;
-    for (; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])); ++i) result = result * 10 + (v[i] - '0');
-    return negative ? -result : result;
+    for (; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])); ++i) {
+        const int digit = v[i] - '0';
+        if (negative ? result < (limit + digit) / 10 : result > (limit - digit) / 10) return limit;
+        result = result * 10 + (negative ? -digit : digit);
+    }
+    return result;
 }
 
 std::vector<std::string> getPrivateProfileKeys(const std::string &section, const std::string &fileName) {
     std::vector<std::string> keys;
-    auto lines = readLines(profilePath(fileName));
+    auto lines = readLinesWithSection(profilePath(fileName), section);
     std::size_t header = findSection(lines, section);
     if (header == std::string::npos) return keys;
     std::size_t end = sectionEnd(lines, header);
@@ -182,13 +228,25 @@ std::vector<std::string> getPrivateProfileKeys(const std::string &section, const
 bool writePrivateProfileString(const std::string &section, const std::optional<std::string> &key,
                                const std::optional<std::string> &value, const std::string &fileName) {
     std::string path = profilePath(fileName);
-    auto lines = readLines(path);
+    // A section kept in a file of the other case comes along, so that none of its keys is lost.
+    auto lines = readLinesWithSection(path, section);
     std::size_t header = findSection(lines, section);
 
     if (!key) {
-        if (header == std::string::npos) return true;
+        // Gone from the files of the other case too, or it would be read from there again.
+        bool ok = true;
+        for (const std::string &other : otherCaseFiles(path)) {
+            auto theirs = readLines(other);
+            std::size_t at = findSection(theirs, section);
+            if (at == std::string::npos) continue;
+            theirs.erase(theirs.begin() + static_cast<long>(at), theirs.begin() + static_cast<long>(sectionEnd(theirs, at)));
+            ok = writeLines(other, theirs) && ok;
+        }
+        lines = readLines(path);
+        header = findSection(lines, section);
+        if (header == std::string::npos) return ok;
         lines.erase(lines.begin() + static_cast<long>(header), lines.begin() + static_cast<long>(sectionEnd(lines, header)));
-        return writeLines(path, lines);
+        return writeLines(path, lines) && ok;
     }
     Line entry = parseLine(*key + "=" + value.value_or(""));
     if (header == std::string::npos) {

@@ -2,7 +2,9 @@
 // names compare without regard to case, a missing file, section or key gives the default, and a
 // write creates the file, section or key as needed while keeping every other line (comments,
 // blank lines, order) as it was. A file name without a directory lives in the "Windows
-// directory": $ORVEL_WINDIR, else $XDG_CONFIG_HOME/orvel, else ~/.config/orvel.
+// directory": $ORVEL_WINDIR, else $XDG_CONFIG_HOME/orvel, else ~/.config/orvel. File names
+// compare without regard to case as well: a section the named file lacks is read from a file of
+// the same name in another case, and a write carries such a section over into the named file.
 #pragma once
 
 #include <optional>
@@ -24,7 +26,7 @@ std::string getPrivateProfileString(const std::string &section, const std::strin
                                     std::size_t maxLength = 4095);
 
 // The leading decimal integer of the value (an optional sign, then digits; 0 when there are none);
-// defaultValue when the key is missing.
+// defaultValue when the key is missing. A number beyond a long's range gives that range's end.
 long getPrivateProfileInt(const std::string &section, const std::string &key, long defaultValue,
                           const std::string &fileName);
 

@@ -381,6 +381,7 @@ bool exactSpan(int fd, int ch, long long from, long long to, int16_t *lo, int16_
 
 void peaksChanged(const SampleDocument *doc, long long fromWord, long long toWord) {
     if (!doc) return;
+    workChanged(doc);
     std::lock_guard lock(registryMutex);
     Summary &s = summaryOf(doc);
     const long long from = std::max<long long>(fromWord, 0) / s.channels / kBlock;
@@ -390,6 +391,7 @@ void peaksChanged(const SampleDocument *doc, long long fromWord, long long toWor
 
 void peaksWritten(const SampleDocument *doc, long long byteOffset, const uint8_t *bytes, long long count) {
     if (!doc || count <= 0) return;
+    workChanged(doc);
     std::lock_guard lock(registryMutex);
     Summary &s = summaryOf(doc);
     std::vector<int16_t> scratch;
@@ -421,6 +423,7 @@ void peaksWritten(const SampleDocument *doc, long long byteOffset, const uint8_t
 
 void peaksReset(const SampleDocument *doc) {
     if (!doc) return;
+    workChanged(doc);
     std::lock_guard lock(registryMutex);
     Summary &s = summaryOf(doc);
     s.clear(s.channels);
@@ -429,6 +432,7 @@ void peaksReset(const SampleDocument *doc) {
 
 void peaksLend(const SampleDocument *doc, bool lent) {
     if (!doc) return;
+    if (lent) workChanged(doc);
     std::lock_guard lock(registryMutex);
     Summary &s = summaryOf(doc);
     if (lent) {

@@ -655,10 +655,9 @@ ORVEL_EXPORT int16_t CLEANUPFILES(uintptr_t window, SampleDocument *doc, const c
         ::unlink(doc->cutFileName);
         return 0;
     }
-    if (CHECKONLYORVEL(window, frameClass)) {
-        ::unlink(doc->cutFileName);
-        return 1;
-    }
+    // Another editor in this process has a window of the class; one in another process holds
+    // a lock in the folder.
+    if (CHECKONLYORVEL(window, frameClass)) return ORVELRELEASECLIPFILE(doc->cutFileName) == 1 ? 1 : 0;
     return 0;
 }
 

@@ -53,7 +53,12 @@ bool emptyWorkingFile(const std::string &path);
 std::string infoFileName(const std::string &dataFileName);
 std::string undoNameFor(const std::string &dataFileName);
 std::vector<std::string> listInfoFiles(const std::string &dir);
-void writeWorkInfo(const SampleDocument *doc);
+// note: the caller states the document as it now is (ORVELNOTEDOCUMENT); a sound it calls
+// unmodified is described as saved until its words change again. The store's own rewrites after
+// its operations never claim that by themselves.
+void writeWorkInfo(const SampleDocument *doc, bool note = false);
+// The document's words changed: a description that called it saved says so no longer.
+void workChanged(const SampleDocument *doc);
 // Deletes the document's data and undo files and its description.
 void deleteWorkingFiles(const SampleDocument *doc);
 
@@ -66,12 +71,15 @@ struct Leftover {
     uint16_t bitsPerSample = 16;
     uint32_t sampleWords = 0;
 };
-// The sounds of dead editors in dir; removes what they left that holds no sound.
+// The sounds of dead editors in dir; removes what they left that holds no sound, and the files of
+// sounds that were saved and not changed since.
 std::vector<Leftover> findLeftovers(const std::string &dir);
 // The lock name of the dead editor that owns a data file, "" when its editor runs.
 std::string deadOwnerOf(const std::string &dataFileName);
 // Removes a dead editor's undo file and description of one sound, and its lock once unused.
 void forgetLeftover(const std::string &dataFileName, const std::string &owner);
+// Whether an editor other than this one that holds a lock in dir still runs.
+bool otherEditorRuns(const std::string &dir);
 
 // ---- Progress ----
 

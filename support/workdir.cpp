@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -109,6 +110,14 @@ std::map<std::string, std::string> &writtenInfo() {
     return map;
 }
 
+// Documents whose words changed since their editor last stated them (ORVELNOTEDOCUMENT).
+std::set<const SampleDocument *> &changedSinceNote() {
+    static std::set<const SampleDocument *> set;
+    return set;
+}
+
+constexpr const char *kSavedLine = "saved=1\n";
+
 std::string sessionIn(const std::string &dir) {
     std::lock_guard lock(sessionMutex);
     Session &s = sessions()[dir];
@@ -179,6 +188,23 @@ bool replaceSmallFile(const std::string &path, const std::string &content) {
     return false;
 }
 
+// The names in dir that begin with prefix and end with suffix, in name order.
+std::vector<std::string> namesIn(const std::string &dir, const char *prefix, const char *suffix) {
+    std::vector<std::string> names;
+    DIR *d = ::opendir(dir.c_str());
+    if (!d) return names;
+    while (dirent *e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.rfind(prefix, 0) == 0 && endsWith(name, suffix)) names.push_back(name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The lock files in dir, of running and dead editors alike.
+std::vector<std::string> lockFiles(const std::string &dir) { return namesIn(dir, kLockPrefix, kLockSuffix); }
+
 // The dead editor's lock goes once none of its files remain.
 void removeLockIfUnused(const std::string &dir, const std::string &owner) {
     if (!ownerGone(dir, owner)) return;
@@ -220,31 +246,38 @@ std::string infoFileName(const std::string &dataFileName) {
     return dataFileName.substr(0, dataFileName.size() - 4) + kInfoSuffix;
 }
 
-std::vector<std::string> listInfoFiles(const std::string &dir) {
-    std::vector<std::string> names;
-    DIR *d = ::opendir(dir.c_str());
-    if (!d) return names;
-    while (dirent *e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name.rfind("ORVEL", 0) == 0 && endsWith(name, kInfoSuffix)) names.push_back(name);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> listInfoFiles(const std::string &dir) { return namesIn(dir, "ORVEL", kInfoSuffix); }
 
-void writeWorkInfo(const SampleDocument *doc) {
+void writeWorkInfo(const SampleDocument *doc, bool note) {
     std::string path = infoFileName(doc->dataFileName);
     if (path.empty()) return;
     std::string owner = sessionIn(folderOf(path));
+    std::lock_guard lock(sessionMutex);
+    if (note) changedSinceNote().erase(doc);
+    // Saved: the sound's file holds what the working file holds, so a crash loses nothing of it.
+    // The store's own rewrite at the end of an edit comes before the editor marks the sound
+    // modified, so only a statement of the editor's, with no change since, can say so.
+    const bool saved = doc->modified == 0 && changedSinceNote().count(doc) == 0;
     std::ostringstream out;
     out << "owner=" << owner << "\nrate=" << doc->rate << "\nchannels=" << doc->channels
         << "\nbits=" << doc->bitsPerSample << "\nwords=" << doc->sampleWords << "\nname=" << doc->sourceFileRef.pathName
-        << "\n";
-    std::lock_guard lock(sessionMutex);
+        << "\n" << (saved ? kSavedLine : "");
     std::string &last = writtenInfo()[path];
     if (last == out.str()) return;
     if (replaceSmallFile(path, out.str())) last = out.str();
+}
+
+void workChanged(const SampleDocument *doc) {
+    if (!doc) return;
+    bool claimedSaved;
+    {
+        std::lock_guard lock(sessionMutex);
+        if (!changedSinceNote().insert(doc).second) return;
+        auto it = writtenInfo().find(infoFileName(doc->dataFileName));
+        claimedSaved = it != writtenInfo().end() && it->second.find(kSavedLine) != std::string::npos;
+    }
+    // At once, not at the end of the edit: a crash in between must not take the change for saved.
+    if (claimedSaved) writeWorkInfo(doc);
 }
 
 void deleteWorkingFiles(const SampleDocument *doc) {
@@ -252,9 +285,10 @@ void deleteWorkingFiles(const SampleDocument *doc) {
     std::string info = infoFileName(doc->dataFileName);
     if (doc->dataFileName[0]) ::unlink(doc->dataFileName);
     if (doc->undoFileName[0]) ::unlink(doc->undoFileName);
+    std::lock_guard lock(sessionMutex);
+    changedSinceNote().erase(doc);
     if (!info.empty()) {
         ::unlink(info.c_str());
-        std::lock_guard lock(sessionMutex);
         writtenInfo().erase(info);
     }
 }
@@ -291,19 +325,18 @@ std::vector<Leftover> findLeftovers(const std::string &dir) {
         uint64_t held = static_cast<uint64_t>(st.st_size) / 2;
         uint64_t words = std::min<uint64_t>(number(fields, "words"), held);
         l.sampleWords = static_cast<uint32_t>(words - words % l.channels);
+        if (l.sampleWords == 0 || fields["saved"] == "1") {
+            // An empty window, or a sound its file holds as it was: what a clean end deletes.
+            ::unlink(l.dataFileName.c_str());
+            forgetLeftover(l.dataFileName, {});
+            owners.push_back(owner);
+            continue;
+        }
         found.push_back(l);
     }
     for (const auto &owner : owners) removeLockIfUnused(dir, owner);
     // Locks of dead editors that had no sound open.
-    if (DIR *d = ::opendir(dir.c_str())) {
-        std::vector<std::string> locks;
-        while (dirent *e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name.rfind(kLockPrefix, 0) == 0 && endsWith(name, kLockSuffix)) locks.push_back(name);
-        }
-        ::closedir(d);
-        for (const auto &lock : locks) removeLockIfUnused(dir, lock);
-    }
+    for (const auto &lock : lockFiles(dir)) removeLockIfUnused(dir, lock);
     return found;
 }
 
@@ -320,6 +353,13 @@ void forgetLeftover(const std::string &dataFileName, const std::string &owner) {
     ::unlink(undoNameFor(dataFileName).c_str());
     ::unlink(info.c_str());
     removeLockIfUnused(folderOf(info), owner);
+}
+
+bool otherEditorRuns(const std::string &dir) {
+    const std::string own = sessionIn(dir);
+    auto locks = lockFiles(dir);
+    return std::any_of(locks.begin(), locks.end(),
+                       [&](const std::string &lock) { return lock != own && !ownerGone(dir, lock); });
 }
 
 } // namespace orvel::support
@@ -454,7 +494,7 @@ ORVEL_EXPORT int16_t ORVELWITHDATAFILE(SampleDocument *doc, int16_t writable, Or
 }
 
 ORVEL_EXPORT void ORVELNOTEDOCUMENT(SampleDocument *doc) {
-    if (doc) writeWorkInfo(doc);
+    if (doc) writeWorkInfo(doc, true);
 }
 
 ORVEL_EXPORT void ORVELDELETEWORKFILES(SampleDocument *doc) {
@@ -498,6 +538,19 @@ ORVEL_EXPORT int16_t ORVELEMPTYCLIPFILE(const char *path) {
 ORVEL_EXPORT int16_t ORVELDELETECLIPFILE(const char *path) {
     if (!isClipPath(path)) return ORVEL_ERR_CLIP_OPEN;
     return ::unlink(path) == 0 || errno == ENOENT ? ORVEL_OK : ORVEL_ERR_CLIP_OPEN;
+}
+
+ORVEL_EXPORT int16_t ORVELCLAIMCLIPFILE(const char *path) {
+    if (!isClipPath(path)) return ORVEL_ERR_CLIP_WRITE;
+    // The lock first: an editor that starts at the same moment then sees this one running.
+    if (otherEditorRuns(folderOf(path))) return 0;
+    return emptyWorkingFile(path) ? 1 : ORVEL_ERR_CLIP_WRITE;
+}
+
+ORVEL_EXPORT int16_t ORVELRELEASECLIPFILE(const char *path) {
+    if (!isClipPath(path)) return ORVEL_ERR_CLIP_OPEN;
+    if (otherEditorRuns(folderOf(path))) return 0;
+    return ::unlink(path) == 0 || errno == ENOENT ? 1 : ORVEL_ERR_CLIP_OPEN;
 }
 
 ORVEL_EXPORT int16_t ORVELFINDLEFTOVERS(const char *tmpDirSetting, OrvelLeftover *list, int16_t max) {

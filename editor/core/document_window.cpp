@@ -55,6 +55,9 @@ DocumentWindow::~DocumentWindow() {
 QMdiSubWindow *DocumentWindow::subWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
 
 void DocumentWindow::showModifiedMark() {
+    // Every change of the sound, its format or its saved state passes here: the description a
+    // recovery after a crash reads follows.
+    ORVELNOTEDOCUMENT(document());
     QMdiSubWindow *sub = subWindow();
     if (!sub)
         return;

@@ -640,7 +640,7 @@ void FrameWindow::endSession() {
     EditorState &ed = editor();
     broadcastEffectEvent(EventExit);
     if (!ed.clipboardFile.isEmpty() && CHECKONLYORVEL(orvel::windowHandle(this), kFrameClass) == 1)
-        ORVELDELETECLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
+        ORVELRELEASECLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
     writeRecentFiles(ed.settings.recentFiles);
 }
 

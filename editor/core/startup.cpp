@@ -122,7 +122,9 @@ bool startEditor(EditorSession &session, const QString &file, const QStringList 
 
     ed.helpPath = QDir(ed.programDir).filePath(QStringLiteral("orvel.hlp"));
     ed.clipboardFile = clipboardFilePath(ed.settings);
-    ORVELEMPTYCLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
+    // Another editor using the same folder keeps its clip; the lock taken here tells the
+    // others that this one runs.
+    ORVELCLAIMCLIPFILE(QFile::encodeName(ed.clipboardFile).constData());
     endOnTerminationSignals(session.frame.get());
     offerLeftoverSounds();
 

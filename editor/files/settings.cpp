@@ -17,6 +17,8 @@ namespace orvel::editor {
 
 namespace {
 
+constexpr long kMaxWindowSize = 32767;
+
 const char *const kPresetRates[] = {"5510",  "6620",  "8000",  "9600",  "11025", "16000", "18900",
                                     "22050", "27420", "32000", "33075", "37800", "44100", "48000",
                                     "88200", "96000", "176400", "192000"};
@@ -107,7 +109,9 @@ Settings readSettings(const std::string &programDir) {
     default: s.drawResolution = DrawResolution::High; break;
     }
     s.drawDots = firstLower(text("DrawType", "Lines")) == 'd';
-    s.status = static_cast<int>(integer("Status", 0));
+    // 9 and above check no format; so does anything out of range.
+    const long status = integer("Status", 0);
+    s.status = static_cast<int>(status < 0 || status > 9 ? 9 : status);
     s.gridLines = switchSetting("GridLines", "On");
     s.lastDir = text("LastDir", "");
 
@@ -122,7 +126,7 @@ Settings readSettings(const std::string &programDir) {
     s.maxUndoKb = static_cast<uint32_t>(maxUndo);
 
     s.lastFileType = static_cast<int>(clampOr(integer("LastFileType", 5), 0, 13, 5));
-    s.warnLevel = static_cast<int>(integer("WarnLevel", 2));
+    s.warnLevel = static_cast<int>(std::clamp(integer("WarnLevel", 2), 0L, 65535L)); // the record's 16 bits
     s.tmpDirSetting = text("TmpDir", "");
     s.tmpDir = resolveTemporaryDirectory(s.tmpDirSetting);
     s.toolbar = switchSetting("Toolbar", "On");
@@ -132,10 +136,11 @@ Settings readSettings(const std::string &programDir) {
     s.newBits = bits == 16 ? 16 : 8;
     s.newChannels = integer("NewChannels", 1) == 2 ? 2 : 1;
 
+    // Up to the largest window the window system can make.
     long width = integer("WindowWidth", 0);
-    s.windowWidth = static_cast<int>(width == 0 ? 600 : std::max(width, 50L));
+    s.windowWidth = static_cast<int>(width == 0 ? 600 : std::clamp(width, 50L, kMaxWindowSize));
     long height = integer("WindowHeight", 0);
-    s.windowHeight = static_cast<int>(height == 0 ? 400 : std::max(height, 50L));
+    s.windowHeight = static_cast<int>(height == 0 ? 400 : std::clamp(height, 50L, kMaxWindowSize));
 
     for (auto [key, slot] : {std::pair{"WeirdRate1", &s.weirdRate1}, std::pair{"WeirdRate2", &s.weirdRate2}}) {
         std::string value = text(key, "a");

@@ -83,7 +83,9 @@ void runTemporaryStorageDialog(QWidget *owner) {
     auto *undoSize = new QLineEdit(QString::number(s.maxUndoKb), &dialog);
     undoSize->setObjectName(QString::number(kUndoSizeField));
     form->addRow(QStringLiteral("&Undo Buffer Size (kb)"), undoSize);
-    auto *freeSpace = new QLabel(&dialog);
+    // The space of the folder the dialog opens in at once, then of each folder the user enters
+    // (the chooser announces only the folders entered after it opened).
+    auto *freeSpace = new QLabel(freeSpaceText(chooser->directory().absolutePath()), &dialog);
     freeSpace->setObjectName(QString::number(kFreeSpaceField));
     form->addRow(QStringLiteral("Free Space in directory:"), freeSpace);
     layout->addLayout(form);

@@ -11,11 +11,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <fstream>
@@ -299,7 +301,7 @@ TEST_F(DocumentTest, TemporaryStorageChangesTheDirectoryAndTheUndoSize) {
 TEST_F(DocumentTest, TemporaryStorageDialogShowsTheUndoSizeAndTakesTheChosenDirectory) {
     startFrame();
     fs::create_directories(dir / "chosen");
-    QString shownSize;
+    QString shownSize, shownFree;
     bool nameHidden = false;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -309,6 +311,7 @@ TEST_F(DocumentTest, TemporaryStorageDialogShowsTheUndoSizeAndTakesTheChosenDire
         answer.stop();
         auto *size = dialog->findChild<QLineEdit *>(QStringLiteral("1550"));
         shownSize = size->text();
+        shownFree = dialog->findChild<QLabel *>(QStringLiteral("1601"))->text();
         size->setText(QStringLiteral("2048"));
         auto *chooser = dialog->findChild<QFileDialog *>();
         nameHidden = !chooser->findChild<QWidget *>(QStringLiteral("fileNameEdit"))->isVisible();
@@ -321,6 +324,8 @@ TEST_F(DocumentTest, TemporaryStorageDialogShowsTheUndoSizeAndTakesTheChosenDire
     frame->routeCommand(CmdTempStorage);
     support::uiHooks().messageBox = saved;
     EXPECT_EQ(shownSize, "300000");
+    // Shown from the start (other programs change the number meanwhile, so only its form is checked).
+    EXPECT_TRUE(shownFree.contains(QRegularExpression(QStringLiteral("^[1-9]\\d* kb$")))) << shownFree.toStdString();
     EXPECT_TRUE(nameHidden);
     EXPECT_EQ(readRawSetting("TmpDir"), (dir / "chosen").string());
     EXPECT_EQ(readRawSetting("MaxUndo"), "2048");

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,6 +36,32 @@ void MessageBoxAnswer::poll() {
     lastBox_ = box;
     texts_.append(dialogItemText(box, 3019));
     button->click();
+}
+
+pid_t otherProcess(const std::function<bool()> &work, bool killed, int *release) {
+    int ready[2], hold[2];
+    if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        char c = work() ? 1 : 0;
+        (void)!::write(ready[1], &c, 1);
+        if (killed)
+            ::kill(::getpid(), SIGKILL);
+        (void)!::read(hold[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    *release = hold[1];
+    if (killed)
+        ::waitpid(pid, nullptr, 0);
+    return c == 1 ? pid : -1;
 }
 
 void EditorFixture::SetUp() {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 
 namespace orvel::editor::test {
 
@@ -50,6 +51,11 @@ private:
     QPointer<QWidget> lastBox_;
     class QTimer *timer_;
 };
+
+// Another editor, played by a child process: it does work (false: it failed), tells the test
+// and then either kills itself with SIGKILL (as a crash ends an editor) or waits until the pipe
+// *release is closed. The child's pid, or -1 when it failed.
+pid_t otherProcess(const std::function<bool()> &work, bool killed, int *release);
 
 class EditorFixture : public ::testing::Test {
 protected:

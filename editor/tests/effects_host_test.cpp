@@ -268,7 +268,7 @@ TEST_F(EffectsHostTest, WideZoomsDrawTheTruePeaksAfterEditsEffectsAndUndo) {
 }
 
 TEST_F(EffectsHostTest, ShiftRunsTheEffectWithItsLastSettings) {
-    writePrivateProfileString("orvelfx.dll", "Volume", std::string("200"), "qssound.ini");
+    writePrivateProfileString("orvelfx.dll", "Volume", std::string("200"), "QSSOUND.INI");
     startWith({modulePath("orvelfx")});
     DocumentWindow *w = soundDocument(1, Words{100, 100, 100});
     selectFrames(w, 0, 2);

@@ -3,6 +3,8 @@
 #include "edit_test_support.h"
 
 #include "recovery.h"
+#include "save_file.h"
+#include "smpconv.h"
 
 #include <csignal>
 #include <filesystem>
@@ -20,45 +22,28 @@ using RecoveryTest = EditFixture;
 // Another editor in a child process opens a sound in the same temporary folder; it is then
 // killed with SIGKILL, or kept running until the returned pipe is closed.
 pid_t otherEditor(const Words &words, int channels, bool killed, int *release) {
-    int ready[2], hold[2];
-    if (::pipe(ready) != 0 || ::pipe(hold) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ready[0]);
-        ::close(hold[1]);
-        std::vector<uint8_t> cache(ORVEL_CACHE_SIZE);
-        SampleDocument doc{};
-        doc.cacheBuffer = cache.data();
-        doc.cacheSize = ORVEL_CACHE_SIZE;
-        doc.cacheEnd = -1;
-        doc.rate = 8000;
-        doc.channels = static_cast<uint16_t>(channels);
-        doc.bitsPerSample = 16;
-        doc.storedBits = 16;
-        if (MAKETMPNAMES(0, &doc, "Orvel 2.0") != 0)
-            ::_exit(1);
-        ORVELWRITEWORDS(&doc, 0, static_cast<int32_t>(words.size()), words.data());
-        doc.sampleWords = static_cast<uint32_t>(words.size());
-        doc.frames = doc.sampleWords / doc.channels;
-        std::snprintf(doc.sourceFileRef.pathName, sizeof doc.sourceFileRef.pathName, "/music/lost take.wav");
-        ORVELNOTEDOCUMENT(&doc);
-        char c = 1;
-        (void)!::write(ready[1], &c, 1);
-        if (killed)
-            ::kill(::getpid(), SIGKILL);
-        (void)!::read(hold[0], &c, 1);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(hold[0]);
-    char c;
-    (void)!::read(ready[0], &c, 1);
-    ::close(ready[0]);
-    *release = hold[1];
-    if (killed)
-        ::waitpid(pid, nullptr, 0);
-    return pid;
+    return otherProcess(
+        [&] {
+            std::vector<uint8_t> cache(ORVEL_CACHE_SIZE);
+            SampleDocument doc{};
+            doc.cacheBuffer = cache.data();
+            doc.cacheSize = ORVEL_CACHE_SIZE;
+            doc.cacheEnd = -1;
+            doc.rate = 8000;
+            doc.channels = static_cast<uint16_t>(channels);
+            doc.bitsPerSample = 16;
+            doc.storedBits = 16;
+            if (MAKETMPNAMES(0, &doc, "Orvel 2.0") != 0)
+                return false;
+            ORVELWRITEWORDS(&doc, 0, static_cast<int32_t>(words.size()), words.data());
+            doc.sampleWords = static_cast<uint32_t>(words.size());
+            doc.frames = doc.sampleWords / doc.channels;
+            std::snprintf(doc.sourceFileRef.pathName, sizeof doc.sourceFileRef.pathName, "/music/lost take.wav");
+            doc.modified = 1; // changed since it was opened
+            ORVELNOTEDOCUMENT(&doc);
+            return true;
+        },
+        killed, release);
 }
 
 std::set<std::string> workingFiles(const fs::path &dir) {
@@ -115,6 +100,52 @@ TEST_F(RecoveryTest, DiscardingRemovesEveryFileOfTheDeadEditorAndNoneOfALiveOne)
     ::close(deadRelease);
     ::close(liveRelease);
     ::waitpid(live, nullptr, 0);
+}
+
+// What the next start would offer if this editor died now: its working files are copied into a
+// folder of their own, where no running editor holds their lock, and the offer is read there.
+QStringList offeredAfterDeath(const fs::path &tmp, const fs::path &grave) {
+    fs::create_directories(grave);
+    for (const auto &e : fs::directory_iterator(tmp)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("ORVEL0", 0) == 0 || name.rfind("OUNDO", 0) == 0)
+            fs::copy_file(e.path(), grave / name);
+    }
+    EditorState &ed = editor();
+    const std::string live = ed.settings.tmpDirSetting;
+    ed.settings.tmpDirSetting = grave.string();
+    ModalScript answers({press("Orvel 2.0", ORVEL_IDCANCEL), press("Orvel 2.0", ORVEL_IDCANCEL),
+                         press("Orvel 2.0", ORVEL_IDCANCEL)});
+    offerLeftoverSounds();
+    ed.settings.tmpDirSetting = live;
+    return answers.texts();
+}
+
+TEST_F(RecoveryTest, OnlyUnsavedSoundsAreOfferedAndEachAsItsWindowHasIt) {
+    start();
+    const fs::path tmp = dir / "tmp";
+    newDocument(); // an empty window: nothing to recover
+    EXPECT_EQ(offeredAfterDeath(tmp, dir / "grave1"), QStringList());
+
+    DocumentWindow *w = soundDocument(2, ramp(44100, 2));
+    run(CmdRateFirst + 12); // the tool bar's 44100
+    ASSERT_EQ(w->document()->rate, 44100u);
+    QStringList offered = offeredAfterDeath(tmp, dir / "grave2");
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].contains(QStringLiteral("(44100 Hz, 16-bit stereo, 1.0 s)"))) << offered[0].toStdString();
+
+    SaveTarget target;
+    target.path = QString::fromStdString((dir / "kept.wav").string());
+    target.fileType = SMP_TYPE_WAVE;
+    target.conversion = Conv16BitStereo;
+    ASSERT_TRUE(saveDocument(w, target));
+    EXPECT_EQ(offeredAfterDeath(tmp, dir / "grave3"), QStringList()) << "the file holds the sound";
+
+    select(w->document(), 0, 22049);
+    run(CmdDelete);
+    offered = offeredAfterDeath(tmp, dir / "grave4");
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].contains(QStringLiteral("kept.wav (44100 Hz, 16-bit stereo, 0.5 s)"))) << offered[0].toStdString();
 }
 
 } // namespace

@@ -119,6 +119,19 @@ TEST_F(SettingsTest, DamagedValuesTakeTheirLimits) {
         {"ColorWaveBackground=1,2,300", [](const Settings &s) { return !s.colorWaveBackground; }},
         {"WeirdRate1=a", [](const Settings &s) { return s.weirdRate1.empty(); }},
         {"WeirdRate2=12345", [](const Settings &s) { return s.weirdRate2 == "12345"; }},
+        // Numbers beyond any integer the file reader holds end at the key's limits.
+        {"WindowWidth=99999999999999999999", [](const Settings &s) { return s.windowWidth == 32767; }},
+        {"WindowWidth=4294967296", [](const Settings &s) { return s.windowWidth == 32767; }},
+        {"WindowHeight=-99999999999999999999", [](const Settings &s) { return s.windowHeight == 50; }},
+        {"Status=99999999999999999999", [](const Settings &s) { return s.status == 9; }},
+        {"Status=4294967296", [](const Settings &s) { return s.status == 9; }},
+        {"Status=-1", [](const Settings &s) { return s.status == 9; }},
+        {"Status=8", [](const Settings &s) { return s.status == 8; }},
+        {"WarnLevel=99999999999999999999", [](const Settings &s) { return s.warnLevel == 65535; }},
+        {"MaxZoom=-99999999999999999999", [](const Settings &s) { return s.maxZoom == 0; }},
+        {"WaveBuffers=18446744073709551617", [](const Settings &s) { return s.waveBuffers == 512; }},
+        {"NewRate=18446744073709551617", [](const Settings &s) { return s.newRate == 22050; }},
+        {"LastFileType=18446744073709551621", [](const Settings &s) { return s.lastFileType == 5; }},
     };
     for (const auto &c : cases) {
         writeIni(std::string(c.line) + "\n");

@@ -2,12 +2,14 @@
 // libraries.
 #include "editor_test_support.h"
 
+#include "orvellib.h"
 #include "startup.h"
 #include "ui_hooks.h"
 
 #include <QDir>
 
 #include <fstream>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -46,6 +48,27 @@ TEST_F(StartupTest, StartEmptiesTheClipboardFileAndOpensTheCommandLinesFile) {
     EXPECT_TRUE(session.frame->close());
     EXPECT_EQ(offers, 1) << "the clip is offered to other programs before the end";
     EXPECT_FALSE(fs::exists(clip)) << "no other copy runs, so the clipboard file goes";
+}
+
+TEST_F(StartupTest, TheClipOfAnotherRunningEditorSurvivesOurStartAndEnd) {
+    const fs::path clip = dir / "tmp" / "ORVELCUT.TMP";
+    // Another editor with the same temporary folder: its start claims the clipboard file, which
+    // takes its lock there.
+    int release;
+    const pid_t other = otherProcess([&] { return ORVELCLAIMCLIPFILE(clip.c_str()) >= 0; }, false, &release);
+    ASSERT_GT(other, 0);
+    const std::string theirs = "the other editor's clip";
+    std::ofstream(clip) << theirs;
+    {
+        EditorSession session;
+        ASSERT_TRUE(startEditor(session, QString()));
+        EXPECT_EQ(fs::file_size(clip), theirs.size()) << "our start left it as it was";
+        editor().offerClipboardAtExit = [] {};
+        EXPECT_TRUE(session.frame->close());
+        EXPECT_TRUE(fs::exists(clip)) << "our end did not delete it";
+    }
+    ::close(release);
+    ::waitpid(other, nullptr, 0);
 }
 
 TEST_F(StartupTest, AMissingControlLibraryEndsTheStartWithMessage5000) {

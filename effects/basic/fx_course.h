@@ -48,7 +48,7 @@ struct ModuleState {
 ModuleState &module();
 
 // The settings file and the module's section in it.
-inline constexpr const char *kSettingsFile = "qssound.ini";
+inline constexpr const char *kSettingsFile = "QSSOUND.INI";
 inline constexpr const char *kSection = "orvelfx.dll";
 void readSettings();
 void writeSetting(const char *key, const std::string &value);

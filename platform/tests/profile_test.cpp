@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -72,6 +73,38 @@ TEST_F(ProfileTest, WriteCreatesTheDirectoryAndFile) {
     ASSERT_TRUE(writePrivateProfileString("Orvel 2.0", "TmpDir", "/x/", "QSSOUND.INI"));
     EXPECT_EQ(getPrivateProfileString("Orvel 2.0", "TmpDir", "", "QSSOUND.INI"), "/x/");
     EXPECT_TRUE(fs::exists(nested / "QSSOUND.INI"));
+}
+
+TEST_F(ProfileTest, IntegersBeyondALongStopAtItsLimits) {
+    writeFile("[S]\nBig=99999999999999999999\nSmall=-99999999999999999999x\nMax=9223372036854775807\n"
+              "Min=-9223372036854775808\nOnePast=9223372036854775808\n");
+    constexpr long kMax = std::numeric_limits<long>::max(), kMin = std::numeric_limits<long>::min();
+    const std::pair<const char *, long> cases[] = {
+        {"Big", kMax}, {"Small", kMin}, {"Max", kMax}, {"Min", kMin}, {"OnePast", kMax}};
+    for (const auto &[key, expected] : cases)
+        EXPECT_EQ(getPrivateProfileInt("S", key, 0, "QSSOUND.INI"), expected) << key;
+}
+
+// Names that differ in case only are one settings file: an older build kept the effect module's
+// section in "qssound.ini" beside the editor's "QSSOUND.INI".
+TEST_F(ProfileTest, AFileOfTheOtherCaseIsReadAndItsSectionsAreCarriedOver) {
+    std::ofstream(dir_ / "qssound.ini") << "[orvelfx.dll]\nVolume=150\nSilence=1.5\n[Orvel 2.0]\nRuler=Off\n";
+    EXPECT_EQ(getPrivateProfileString("orvelfx.dll", "Volume", "", "QSSOUND.INI"), "150") << "only the other file exists";
+
+    writeFile("[Orvel 2.0]\nToolbar=Off\n");
+    EXPECT_EQ(getPrivateProfileString("orvelfx.dll", "Silence", "", "QSSOUND.INI"), "1.5") << "a section only it has";
+    EXPECT_EQ(getPrivateProfileString("Orvel 2.0", "Ruler", "dflt", "QSSOUND.INI"), "dflt")
+        << "a section the named file has is read from it alone";
+    EXPECT_EQ(orvel::getPrivateProfileKeys("orvelfx.dll", "QSSOUND.INI"), (std::vector<std::string>{"Volume", "Silence"}));
+
+    ASSERT_TRUE(writePrivateProfileString("orvelfx.dll", "Volume", std::string("80"), "QSSOUND.INI"));
+    EXPECT_EQ(readFile(), "[Orvel 2.0]\nToolbar=Off\n\n[orvelfx.dll]\nVolume=80\nSilence=1.5\n")
+        << "the whole section comes over with the written key";
+    EXPECT_EQ(getPrivateProfileString("orvelfx.dll", "Volume", "", "QSSOUND.INI"), "80");
+
+    ASSERT_TRUE(writePrivateProfileString("orvelfx.dll", std::nullopt, std::nullopt, "QSSOUND.INI"));
+    EXPECT_EQ(getPrivateProfileString("orvelfx.dll", "Silence", "gone", "QSSOUND.INI"), "gone")
+        << "a deleted section does not come back from the other file";
 }
 
 TEST_F(ProfileTest, WindowsDirectoryFollowsTheEnvironment) {

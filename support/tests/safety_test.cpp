@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "store_internal.h"
 #include "test_document.h"
@@ -220,7 +221,14 @@ protected:
     }
     void TearDown() override {
         orvel::support::ioFaults() = {};
-        if (mounted) ::umount(disk.c_str());
+        // Detached even while busy: the store keeps its lock file in the folder open for as long
+        // as the process runs.
+        if (!mounted) return;
+        EXPECT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0) << disk;
+        struct stat here {}, parent {};
+        ASSERT_EQ(::stat(disk.c_str(), &here), 0);
+        ASSERT_EQ(::stat(disk.parent_path().c_str(), &parent), 0);
+        EXPECT_EQ(here.st_dev, parent.st_dev) << "the small disk is still mounted at " << disk;
     }
     // From now on the disk holds little more than what is there.
     void fillUp() {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -151,9 +152,18 @@ TEST_F(WorkFilesTest, BlockTransfersKeepTheCacheTruthful) {
     EXPECT_EQ(ORVELCOPYFROMFILE(doc.get(), (dir() + "none").c_str(), 0, 0, 100, nullptr), ORVEL_ERR_CLIP_OPEN);
 }
 
+// What the editor in the child does to its sound before it dies or waits: by default it has
+// changed it and not saved it.
+using SoundWork = std::function<void(TestDocument &)>;
+void unsaved(TestDocument &doc) {
+    doc->modified = 1;
+    ORVELNOTEDOCUMENT(doc.get());
+}
+
 // An editor in a child process: it opens a sound in dir, then either dies at once (as after
 // kill -9: no clean-up) or waits until the pipe closes.
-pid_t runEditor(const std::string &dir, const Words &words, uint16_t channels, bool stayAlive, int *release) {
+pid_t runEditor(const std::string &dir, const Words &words, uint16_t channels, bool stayAlive, int *release,
+                const SoundWork &setup = unsaved) {
     int ready[2], hold[2];
     EXPECT_EQ(::pipe(ready), 0);
     EXPECT_EQ(::pipe(hold), 0);
@@ -166,7 +176,7 @@ pid_t runEditor(const std::string &dir, const Words &words, uint16_t channels, b
             doc->rate = 11025;
             doc->bitsPerSample = 8;
             std::snprintf(doc->sourceFileRef.pathName, sizeof doc->sourceFileRef.pathName, "/home/u/take %d.wav", channels);
-            ORVELNOTEDOCUMENT(doc.get());
+            setup(doc);
             char c = 1;
             (void)!::write(ready[1], &c, 1);
             if (stayAlive) (void)!::read(hold[0], &c, 1);
@@ -239,6 +249,94 @@ TEST_F(WorkFilesTest, ASoundOfADeadEditorIsRecoveredAndNothingOfALiveOneIsTouche
     auto left = filesNow();
     ASSERT_EQ(left.size(), 1u) << *left.begin();
     EXPECT_EQ(left.begin()->rfind("ORVEL-", 0), 0u);
+}
+
+TEST_F(WorkFilesTest, OnlyWordsNoFileHoldsAreOfferedAndTheRestIsCleanedAway) {
+    auto savedNow = [](TestDocument &d) {
+        d->modified = 0;
+        ORVELNOTEDOCUMENT(d.get());
+    };
+    struct Case {
+        const char *name;
+        Words words;
+        SoundWork setup;
+        long offeredWords; // -1: not offered
+    } cases[] = {
+        {"an empty window", {}, unsaved, -1},
+        {"a sound saved and not changed since", ramp(3000), savedNow, -1},
+        {"a sound changed and not saved", ramp(3000), unsaved, 3000},
+        // The editor marks the sound modified only after the store's work: the change itself
+        // must already withdraw the claim.
+        {"words written after the save", ramp(3000),
+         [&](TestDocument &d) {
+             savedNow(d);
+             Words w = {1, 2, 3};
+             ASSERT_EQ(ORVELWRITEWORDS(d.get(), 10, 3, w.data()), 0);
+         },
+         3000},
+        {"a cut after the save", ramp(3000),
+         [&](TestDocument &d) {
+             savedNow(d);
+             ASSERT_EQ(CUTFROMTMPFILE(d.get(), 0, 99, ORVEL_DELETE, nullptr), 0);
+         },
+         2900},
+        {"saved again after the cut", ramp(3000),
+         [&](TestDocument &d) {
+             ASSERT_EQ(CUTFROMTMPFILE(d.get(), 0, 99, ORVEL_DELETE, nullptr), 0);
+             savedNow(d);
+         },
+         -1},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string work = dir() + "work" + std::to_string(n++) + "/";
+        fs::create_directory(work);
+        int release;
+        runEditor(work, c.words, 1, false, &release, c.setup);
+        ::close(release);
+        OrvelLeftover list[2];
+        const int16_t found = ORVELFINDLEFTOVERS(work.c_str(), list, 2);
+        if (c.offeredWords < 0) {
+            EXPECT_EQ(found, 0);
+            std::set<std::string> left;
+            for (const auto &e : fs::directory_iterator(work)) left.insert(e.path().filename().string());
+            ASSERT_EQ(left.size(), 1u) << "only this process's lock remains, not " << *left.rbegin();
+            EXPECT_EQ(left.begin()->rfind("ORVEL-", 0), 0u);
+        } else {
+            ASSERT_EQ(found, 1);
+            EXPECT_EQ(list[0].sampleWords, static_cast<uint32_t>(c.offeredWords));
+            EXPECT_EQ(list[0].rate, 11025u);
+        }
+    }
+}
+
+// Two editors that use the same folder share its clipboard file: neither start nor end of one
+// touches it while the other runs.
+TEST_F(WorkFilesTest, TheClipboardFileOutlivesEveryEditorButTheLast) {
+    const std::string work = dir() + "work/", clip = work + "ORVELCUT.TMP";
+    fs::create_directory(work);
+    int release;
+    const pid_t other = runEditor(work, ramp(10), 1, true, &release);
+    writeClip(clip, 1, {5, 6, 7});
+    EXPECT_EQ(ORVELCLAIMCLIPFILE(clip.c_str()), 0) << "a start while another editor runs";
+    EXPECT_EQ(readClip(clip).words, (Words{5, 6, 7}));
+    {
+        TestDocument doc(work, 1, ramp(10));
+        SampleDocument copy = *doc.get();
+        EXPECT_EQ(CLEANUPFILES(0, &copy, "OrvelFrame", 0), 0);
+    }
+    EXPECT_EQ(ORVELRELEASECLIPFILE(clip.c_str()), 0) << "an end while another editor runs";
+    EXPECT_EQ(readClip(clip).words, (Words{5, 6, 7}));
+
+    ::close(release);
+    ::waitpid(other, nullptr, 0);
+    EXPECT_EQ(ORVELRELEASECLIPFILE(clip.c_str()), 1) << "the last editor ends";
+    EXPECT_FALSE(fs::exists(clip));
+    writeClip(clip, 1, {5, 6, 7});
+    EXPECT_EQ(ORVELCLAIMCLIPFILE(clip.c_str()), 1) << "the only editor starts";
+    EXPECT_EQ(fs::file_size(clip), 0u);
+    EXPECT_LT(ORVELCLAIMCLIPFILE((work + "other").c_str()), 0) << "only a clipboard file is claimed";
 }
 
 } // namespace

@@ -198,7 +198,7 @@ TEST_F(FxModule, InsertSilenceAtTheCursorUndoesAndIgnoresTooShortLengths) {
     EXPECT_EQ(d.words(), (Words{1, 2, 0, 0, 0, 0, 0, 0, 3, 4}));
     EXPECT_EQ(d->positionsChanged, 1);
     EXPECT_EQ(d->cursorPos, 1);
-    EXPECT_EQ(getPrivateProfileString("orvelfx.dll", "Silence", "", "qssound.ini"), "1.5000");
+    EXPECT_EQ(getPrivateProfileString("orvelfx.dll", "Silence", "", "QSSOUND.INI"), "1.5000");
     ASSERT_EQ(undo(d), 0);
     EXPECT_EQ(d.words(), (Words{1, 2, 3, 4}));
 
@@ -233,8 +233,8 @@ TEST_F(FxModule, ShiftRepeatsTheLastSettingsWithoutADialog) {
     EXPECT_EQ(dialog.seen(), 1);
     EXPECT_EQ(d.words(), (Words{225, 225}));
     // The setting survives a restart of the editor.
-    EXPECT_EQ(getPrivateProfileString("orvelfx.dll", "Volume", "", "qssound.ini"), "150");
-    writePrivateProfileString("orvelfx.dll", "Volume", std::string("80"), "qssound.ini");
+    EXPECT_EQ(getPrivateProfileString("orvelfx.dll", "Volume", "", "QSSOUND.INI"), "150");
+    writePrivateProfileString("orvelfx.dll", "Volume", std::string("80"), "QSSOUND.INI");
     handler(EVT_INIT, nullptr, 0, 0);
     ASSERT_EQ(run("VolumeSample", d, true), 0);
     EXPECT_EQ(d.words(), (Words{180, 180}));
