@@ -110,12 +110,6 @@ QString nameOf(const QWidget *w) {
     return QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text);
 }
 
-// The buffer count of Wave Devices belongs to the transport's dialog, which has not been brought
-// to the keyboard yet.
-bool knownUnreachable(const QWidget *dialog, const QWidget *w) {
-    return dialog->windowTitle() == QLatin1String("Wave Devices") && w->objectName() == QLatin1String("214");
-}
-
 // What is wrong with the keyboard in one open dialog or box.
 QStringList checkDialog(QWidget *dialog) {
     QStringList problems;
@@ -162,7 +156,7 @@ QStringList checkDialog(QWidget *dialog) {
         QTest::keyClick(focus, Qt::Key_Tab);
     }
     for (QWidget *w : inputs)
-        if (!reached.count(tabStopOf(w)) && !knownUnreachable(dialog, w))
+        if (!reached.count(tabStopOf(w)))
             problems << where + nameOf(w) + " is never reached with Tab";
 
     // Sliders take the arrow and page keys once they have the focus.

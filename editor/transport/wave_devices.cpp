@@ -15,6 +15,7 @@
 #include "frame_window.h"
 #include "mmsystem.h"
 #include "orvellib.h"
+#include "platform/gui/dialog_builder.h"
 #include "settings.h"
 
 namespace orvel::editor {
@@ -114,6 +115,7 @@ public:
         bar_->setSingleStep(1);
         bar_->setPageStep(2);
         bar_->setValue(std::clamp(count_, 2, 32));
+        keyboardScrollBar(bar_);
         total_ = new QLabel(group);
         total_->setObjectName(QStringLiteral("216"));
         total_->setAlignment(Qt::AlignCenter);
@@ -152,6 +154,9 @@ public:
         });
         showTotal();
     }
+
+    // Escape and the close box answer as Cancel does, not with OK's code.
+    void reject() override { done(-1); }
 
     void accept() override {
         Settings &s = editor().settings;

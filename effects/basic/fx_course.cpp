@@ -1,6 +1,7 @@
 #include "fx_course.h"
 
 #include "labelctl.h"
+#include "platform/gui/dialog_builder.h"
 #include "platform/gui/menu_helpers.h"
 #include "platform/profile.h"
 
@@ -296,20 +297,12 @@ void openHelp(int context) {
 }
 
 void keyboardValueBar(QScrollBar *bar) {
-    bar->setFocusPolicy(Qt::StrongFocus);
-    // The action has moved the position already; value() is still the one before the key.
+    orvel::keyboardScrollBar(bar);
     QObject::connect(bar, &QScrollBar::actionTriggered, bar, [bar](int action) {
-        const bool across = bar->orientation() == Qt::Horizontal;
         if (action == QAbstractSlider::SliderToMinimum)
             bar->setSliderPosition(bar->maximum());
         else if (action == QAbstractSlider::SliderToMaximum)
             bar->setSliderPosition(bar->minimum());
-        // A scroll bar turns the left and right arrows round, with the page keys; only the page
-        // keys are wanted that way (Page Up a page to the left), the arrows go where they point.
-        else if (across && action == QAbstractSlider::SliderSingleStepAdd)
-            bar->setSliderPosition(bar->value() - bar->singleStep());
-        else if (across && action == QAbstractSlider::SliderSingleStepSub)
-            bar->setSliderPosition(bar->value() + bar->singleStep());
     });
 }
 

@@ -332,4 +332,17 @@ bool isDialogButtonChecked(const QWidget *dialog, int id) {
     return b && b->isChecked();
 }
 
+void keyboardScrollBar(QScrollBar *bar) {
+    bar->setFocusPolicy(Qt::StrongFocus);
+    if (bar->orientation() != Qt::Horizontal)
+        return;
+    // The action has moved the position already; value() is still the one before the key.
+    QObject::connect(bar, &QScrollBar::actionTriggered, bar, [bar](int action) {
+        if (action == QAbstractSlider::SliderSingleStepAdd)
+            bar->setSliderPosition(bar->value() - bar->singleStep());
+        else if (action == QAbstractSlider::SliderSingleStepSub)
+            bar->setSliderPosition(bar->value() + bar->singleStep());
+    });
+}
+
 } // namespace orvel

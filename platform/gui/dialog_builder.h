@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QRect>
+#include <QScrollBar>
 #include <QString>
 
 #include <cstddef>
@@ -113,5 +114,8 @@ ORVEL_EXPORT bool enableDialogItem(const QWidget *dialog, int id, bool enabled);
 // Check boxes and radio buttons.
 ORVEL_EXPORT void checkDialogButton(const QWidget *dialog, int id, bool checked);
 ORVEL_EXPORT bool isDialogButtonChecked(const QWidget *dialog, int id);
+// A scroll bar that holds a dialog's value: Tab reaches it and the arrows move it the way they
+// point (a horizontal scroll bar turns them round; the page keys keep Page Up to the left).
+ORVEL_EXPORT void keyboardScrollBar(QScrollBar *bar);
 
 } // namespace orvel
