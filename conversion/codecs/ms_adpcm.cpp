@@ -1,6 +1,7 @@
 // Microsoft ADPCM in the standard WAVE block layout: per block a header of predictor indices,
 // deltas, sample 1 and sample 2 for every channel, then 4-bit codes, high nibble first, with the
 // channels interleaved.
+#include "codec_state.h"
 #include "codecs.h"
 
 #include <algorithm>
@@ -19,10 +20,6 @@ constexpr int32_t kSigned[16] = {0, 1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5, -4, -3,
 constexpr int32_t kMaxDelta = INT32_MAX / 768;
 // Pairs a format can hold; a count above it in a file is not trusted further.
 constexpr unsigned kMaxCoefs = sizeof(MsAdpcmFormat::coef) / sizeof(MsAdpcmFormat::coef[0]);
-
-// Per thread: the WAVE reader and writer leave them for the block calls of the same conversion.
-thread_local MsAdpcmFormat gDecodeFormat;
-thread_local MsAdpcmFormat gEncodeFormat;
 
 struct Channel {
     int32_t coef1 = 0;
@@ -127,8 +124,8 @@ uint64_t msAdpcmFramesInData(const MsAdpcmFormat &f, uint32_t dataSize) {
     return frames;
 }
 
-MsAdpcmFormat &msAdpcmDecodeFormat() { return gDecodeFormat; }
-MsAdpcmFormat &msAdpcmEncodeFormat() { return gEncodeFormat; }
+MsAdpcmFormat &msAdpcmDecodeFormat() { return currentCodecState().msAdpcmDecode; }
+MsAdpcmFormat &msAdpcmEncodeFormat() { return currentCodecState().msAdpcmEncode; }
 
 std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t bytes, int16_t *out) {
     const std::size_t h = f.channels;
