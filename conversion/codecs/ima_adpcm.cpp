@@ -108,18 +108,21 @@ std::size_t imaAdpcmDecode(const ImaAdpcmFormat &f, const uint8_t *in, std::size
         // Groups of 8 frames; each group's bytes are read before its samples are stored.
         const std::size_t groups = std::min((perBlock - 1) / 8, (blockBytes - header) / header);
         const uint8_t *codes = block + header;
+        // The channels as plain locals, so that their state stays in registers.
         if (h == 1) {
+            Channel only = ch[0];
             for (std::size_t g = 0; g < groups; ++g, codes += 4, written += 8) {
                 uint8_t b[4];
                 std::memcpy(b, codes, 4);
-                expandGroup(ch[0], b, out + written, 1);
+                expandGroup(only, b, out + written, 1);
             }
         } else {
+            Channel left = ch[0], right = ch[1];
             for (std::size_t g = 0; g < groups; ++g, codes += 8, written += 16) {
                 uint8_t b[8];
                 std::memcpy(b, codes, 8);
-                expandGroup(ch[0], b, out + written, 2);
-                expandGroup(ch[1], b + 4, out + written + 1, 2);
+                expandGroup(left, b, out + written, 2);
+                expandGroup(right, b + 4, out + written + 1, 2);
             }
         }
         if (blockBytes < f.blockAlign) break;
