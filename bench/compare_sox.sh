@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times orvelconv and sox on the same conversions of a generated 16-bit stereo WAVE and prints
 # both times (best of three runs), wall-clock and processor, and their ratios (orvelconv / sox:
-# below 1 means orvelconv is faster). Usage: bench/compare_sox.sh [BUILD_DIR] [SECONDS]
+# below 1 means orvelconv is faster). Then the plain WAVE to raw conversion beside dd conv=fsync
+# copying the same file, wall-clock, to a new file and over an existing one.
+# Usage: bench/compare_sox.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${ORVEL_BUILD_DIR:-$root/build}}"
@@ -21,12 +23,16 @@ size=$(stat -c %s "$src")
 # the best of its own. The processor time is the conversion's work; the wall-clock time also holds
 # the wait for the disk, which orvelconv takes and sox does not: a converted file replaces its
 # target only after it is safely on disk (fsync).
+# When before_each names a command, it runs (untimed) before each run.
+before_each=""
 best_of_three() {
   local best_wall="" best_cpu=""
   for _ in 1 2 3; do
+    [ -z "$before_each" ] || $before_each
     local out
     out=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1 || echo "failed"; } 2>&1 )
-    case $out in *failed*) echo "compare_sox: failed: $*" >&2; exit 1 ;; esac
+    # A failed run is reported and its row left out; the other figures still come.
+    case $out in *failed*) echo "compare_sox: failed: $*" >&2; echo "failed"; return ;; esac
     read -r wall user sys <<<"$out"
     local cpu
     cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.6f", u + s }')
@@ -48,6 +54,7 @@ compare() {
   local a b
   a=$(best_of_three "$orvelconv" convert "${ours[@]}")
   b=$(best_of_three sox -D "${theirs[@]}")
+  case "$a $b" in *failed*) printf '%-28s failed\n' "$name"; return ;; esac
   awk -v n="$name" -v a="$a" -v b="$b" 'BEGIN {
     split(a, x, " "); split(b, y, " ")
     printf "%-28s %12.3f %12.3f %8.2f %12.3f %12.3f %8.2f\n", n, x[1], y[1], x[1] / y[1], x[2], y[2], (y[2] > 0 ? x[2] / y[2] : 0)
@@ -65,6 +72,8 @@ sox -D "$src" -e ima-adpcm "$work/ima.wav"
 compare "ima adpcm wave -> raw" --to 0 "$work/ima.wav" "$work/o12.raw" -- "$work/ima.wav" -t raw -e signed -b 16 "$work/s12.raw"
 sox -D "$src" -b 24 "$work/pcm24.wav"
 compare "24-bit wave -> raw" --to 0 "$work/pcm24.wav" "$work/o13.raw" -- "$work/pcm24.wav" -t raw -e signed -b 16 "$work/s13.raw"
+sox -D "$src" -e floating-point -b 32 "$work/float32.wav"
+compare "float wave -> raw" --to 0 "$work/float32.wav" "$work/o15.raw" -- "$work/float32.wav" -t raw -e signed -b 16 "$work/s15.raw"
 compare "wave -> aiff" --to 15 "$src" "$work/o6.aiff" -- "$src" "$work/s6.aiff"
 compare "aiff -> working raw" --to 0 "$work/s6.aiff" "$work/o7.raw" -- "$work/s6.aiff" -t raw -e signed -b 16 "$work/s7.raw"
 # The VOC and 8SVX runs are 8-bit mono, as the 8SVX writer takes only that.
@@ -77,3 +86,23 @@ compare "8svx -> working raw" --to 0 "$work/s10.8svx" "$work/o11.raw" -- "$work/
 sox -D "$src" -b 24 "$work/s24.aiff"
 compare "24-bit aiff -> working raw" --to 0 "$work/s24.aiff" "$work/o14.raw" -- \
   "$work/s24.aiff" -t raw -e signed -b 16 "$work/s14.raw"
+
+# The plain conversion beside a copy of the same bytes that waits for the disk. A conversion that
+# makes a new file need not wait for the disk (cp does not); one that replaces a file must, so the
+# file it replaces is never lost. The destinations are removed (or made) before each run, untimed.
+printf '\n%-28s %12s %12s %8s\n' "conversion (wall-clock)" orvelconv_s dd_s ratio
+against_dd() {
+  local name=$1
+  local a b
+  a=$(best_of_three "$orvelconv" convert --to 0 "$src" "$work/d1.raw")
+  b=$(best_of_three dd if="$src" of="$work/d2.raw" bs=1M conv=fsync status=none)
+  case "$a $b" in *failed*) printf '%-28s failed\n' "$name"; return ;; esac
+  awk -v n="$name" -v a="$a" -v b="$b" 'BEGIN {
+    split(a, x, " "); split(b, y, " ")
+    printf "%-28s %12.3f %12.3f %8.2f\n", n, x[1], y[1], x[1] / y[1]
+  }'
+}
+remove_outputs() { rm -f "$work/d1.raw" "$work/d2.raw"; sync; }
+make_outputs() { cp "$work/source.raw" "$work/d1.raw"; cp "$work/source.raw" "$work/d2.raw"; sync; }
+before_each=remove_outputs against_dd "wave -> raw, new file"
+before_each=make_outputs against_dd "wave -> raw, replacing"

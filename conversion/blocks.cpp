@@ -17,10 +17,6 @@
 namespace smpconv {
 namespace {
 
-// Per thread: the engine's mu-law pre-scan sets them for the 8-bit decoding that follows.
-thread_local int32_t gMulawMinimum = 0;    // table value + 0x8000
-thread_local int32_t gMulawDivisor = 256;  // without a pre-scan: the high byte
-
 // Largest input count whose output, expansion times larger, still fits the block buffer.
 int32_t fitting(int32_t count, int32_t expansion) { return std::clamp(count, 0, SMPCONV_BLOCK_SIZE / expansion); }
 
@@ -69,24 +65,24 @@ int32_t keepByte(uint8_t *b, int32_t count, int offset, uint8_t x) {
 
 // The expanding 4-bit decoders: the block moves to the buffer's upper part and decodes into its
 // start. Returns the decoded byte count.
-int32_t decodeAdpcm(const SAMPLEFILEINFO &source, uint8_t *b, int32_t count) {
+int32_t decodeAdpcm(CodecState &state, const SAMPLEFILEINFO &source, uint8_t *b, int32_t count) {
     count = fitting(count, 4);
     uint8_t *in = b + 3 * count;
     std::memmove(in, b, static_cast<std::size_t>(count));
     auto *out = reinterpret_cast<int16_t *>(b);
     switch (source.wDataFormat) {
     case SMP_FMT_MS_ADPCM:
-        return static_cast<int32_t>(msAdpcmDecode(msAdpcmDecodeFormat(), in, static_cast<std::size_t>(count), out) * 2);
+        return static_cast<int32_t>(msAdpcmDecode(state.msAdpcmDecode, in, static_cast<std::size_t>(count), out) * 2);
     case SMP_FMT_DVI_ADPCM:
-        return static_cast<int32_t>(imaAdpcmDecode(imaAdpcmDecodeFormat(), in, static_cast<std::size_t>(count), out) * 2);
+        return static_cast<int32_t>(imaAdpcmDecode(state.imaAdpcmDecode, in, static_cast<std::size_t>(count), out) * 2);
     case SMP_FMT_YAMAHA_ADPCM:
-        if (source.wFileType == SMP_TYPE_WAVE && yamahaWaveLayout().lowNibbleFirst)
-            yamahaWaveDecode(yamahaWaveLayout().state, in, static_cast<std::size_t>(count), out);
+        if (source.wFileType == SMP_TYPE_WAVE && state.yamahaWave.lowNibbleFirst)
+            yamahaWaveDecode(state.yamahaWave.state, in, static_cast<std::size_t>(count), out);
         else
-            yamahaDecode(yamahaState(), in, static_cast<std::size_t>(count), out);
+            yamahaDecode(state.yamaha, in, static_cast<std::size_t>(count), out);
         return count * 4;
     default:
-        dialogicDecode(dialogicState(), in, static_cast<std::size_t>(count), out);
+        dialogicDecode(state.dialogic, in, static_cast<std::size_t>(count), out);
         return count * 4;
     }
 }
@@ -103,28 +99,20 @@ bool isWide(uint16_t format) { return widePcmBytes(format) != 0; }
 
 } // namespace
 
-void setMulawScaling(int32_t minimum, int32_t divisor) {
-    gMulawMinimum = minimum;
-    gMulawDivisor = divisor > 0 ? divisor : 1;
+void setMulawScaling(int32_t minimum, int32_t divisor, CodecState &state) {
+    state.mulawMinimum = minimum;
+    state.mulawDivisor = divisor > 0 ? divisor : 1;
 }
 
-} // namespace smpconv
-
-using namespace smpconv;
-
-extern "C" {
-
-int32_t BLOCKTO8BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer) {
-    if (!source || !buffer) return 0;
-    auto *b = static_cast<uint8_t *>(buffer);
+int32_t blockTo8Bit(CodecState &state, const SAMPLEFILEINFO &source, int32_t count, uint8_t *b) {
     count = fitting(count, 1);
-    switch (source->wDataFormat) {
+    switch (source.wDataFormat) {
     case SMP_FMT_8BIT_SIGNED:
         for (int32_t i = 0; i < count; ++i) b[i] ^= 0x80;
         return count;
     case SMP_FMT_ULAW:
         for (int32_t i = 0; i < count; ++i) {
-            const int32_t v = (mulawDecode(b[i]) + 0x8000 - gMulawMinimum) / gMulawDivisor;
+            const int32_t v = (mulawDecode(b[i]) + 0x8000 - state.mulawMinimum) / state.mulawDivisor;
             b[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
         }
         return count;
@@ -135,21 +123,19 @@ int32_t BLOCKTO8BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer) {
     case SMP_FMT_MS_ADPCM:
     case SMP_FMT_YAMAHA_ADPCM:
     case SMP_FMT_DIALOGIC_ADPCM:
-    case SMP_FMT_DVI_ADPCM: return keepByte(b, decodeAdpcm(*source, b, count), 1, 0x80);
+    case SMP_FMT_DVI_ADPCM: return keepByte(b, decodeAdpcm(state, source, b, count), 1, 0x80);
     case SMP_FMT_ALAW:
         for (int32_t i = 0; i < count; ++i) b[i] = static_cast<uint8_t>((alawDecode(b[i]) >> 8) ^ 0x80);
         return count;
     default:
-        if (isWide(source->wDataFormat)) return keepByte(b, narrow(source->wDataFormat, b, count), 1, 0x80);
+        if (isWide(source.wDataFormat)) return keepByte(b, narrow(source.wDataFormat, b, count), 1, 0x80);
         return count; // 8-bit unsigned, VOC data already unpacked, and the formats never decoded
     }
 }
 
-int32_t BLOCKTO16BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer, uint16_t flags) {
-    if (!source || !buffer) return 0;
-    auto *b = static_cast<uint8_t *>(buffer);
+int32_t blockTo16Bit(CodecState &state, const SAMPLEFILEINFO &source, int32_t count, uint8_t *b, uint16_t flags) {
     const bool signOnly = flags & SMPCONV_WIDEN_SIGN_ONLY;
-    switch (source->wDataFormat) {
+    switch (source.wDataFormat) {
     case SMP_FMT_8BIT_UNSIGNED:
     case SMP_FMT_VOC_4BIT:
     case SMP_FMT_VOC_26BIT:
@@ -182,9 +168,51 @@ int32_t BLOCKTO16BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer, uint16
     case SMP_FMT_MS_ADPCM:
     case SMP_FMT_YAMAHA_ADPCM:
     case SMP_FMT_DIALOGIC_ADPCM:
-    case SMP_FMT_DVI_ADPCM: return decodeAdpcm(*source, b, count);
-    default: return isWide(source->wDataFormat) ? narrow(source->wDataFormat, b, count) : 0;
+    case SMP_FMT_DVI_ADPCM: return decodeAdpcm(state, source, b, count);
+    default: return isWide(source.wDataFormat) ? narrow(source.wDataFormat, b, count) : 0;
     }
+}
+
+int32_t blockFrom16Bit(CodecState &state, const SAMPLEFILEINFO &dest, int32_t count, uint8_t *b) {
+    count = fitting(count, 1) & ~1;
+    switch (dest.wDataFormat) {
+    case SMP_FMT_16BIT_SIGNED: return count;
+    case SMP_FMT_16BIT_UNSIGNED: flipWords(b, count); return count;
+    case SMP_FMT_16BIT_SIGNED_BE: swapWords(b, count); return count;
+    case SMP_FMT_16BIT_UNSIGNED_BE:
+        flipWords(b, count);
+        swapWords(b, count);
+        return count;
+    case SMP_FMT_MS_ADPCM: {
+        const MsAdpcmFormat &f = state.msAdpcmEncode;
+        const std::size_t frameBytes = 2u * (f.channels ? f.channels : 1);
+        std::vector<uint8_t> encoded(SMPCONV_BLOCK_SIZE);
+        const std::size_t n = msAdpcmEncode(f, reinterpret_cast<const int16_t *>(b), count / frameBytes, encoded.data());
+        std::memcpy(b, encoded.data(), n);
+        return static_cast<int32_t>(n);
+    }
+    case SMP_FMT_YAMAHA_ADPCM:
+        return static_cast<int32_t>(yamahaEncode(state.yamaha, reinterpret_cast<const int16_t *>(b), count / 2, b));
+    case SMP_FMT_DIALOGIC_ADPCM:
+        return static_cast<int32_t>(dialogicEncode(state.dialogic, reinterpret_cast<const int16_t *>(b), count / 2, b));
+    default: return 0;
+    }
+}
+
+} // namespace smpconv
+
+using namespace smpconv;
+
+extern "C" {
+
+int32_t BLOCKTO8BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer) {
+    if (!source || !buffer) return 0;
+    return blockTo8Bit(currentCodecState(), *source, count, static_cast<uint8_t *>(buffer));
+}
+
+int32_t BLOCKTO16BIT(SAMPLEFILEINFO *source, int32_t count, void *buffer, uint16_t flags) {
+    if (!source || !buffer) return 0;
+    return blockTo16Bit(currentCodecState(), *source, count, static_cast<uint8_t *>(buffer), flags);
 }
 
 int32_t BLOCKFROM8BIT(SAMPLEFILEINFO *dest, int32_t count, void *buffer) {
@@ -202,30 +230,7 @@ int32_t BLOCKFROM8BIT(SAMPLEFILEINFO *dest, int32_t count, void *buffer) {
 
 int32_t BLOCKFROM16BIT(SAMPLEFILEINFO *dest, int32_t count, void *buffer) {
     if (!dest || !buffer) return 0;
-    auto *b = static_cast<uint8_t *>(buffer);
-    count = fitting(count, 1) & ~1;
-    switch (dest->wDataFormat) {
-    case SMP_FMT_16BIT_SIGNED: return count;
-    case SMP_FMT_16BIT_UNSIGNED: flipWords(b, count); return count;
-    case SMP_FMT_16BIT_SIGNED_BE: swapWords(b, count); return count;
-    case SMP_FMT_16BIT_UNSIGNED_BE:
-        flipWords(b, count);
-        swapWords(b, count);
-        return count;
-    case SMP_FMT_MS_ADPCM: {
-        const MsAdpcmFormat &f = msAdpcmEncodeFormat();
-        const std::size_t frameBytes = 2u * (f.channels ? f.channels : 1);
-        std::vector<uint8_t> encoded(SMPCONV_BLOCK_SIZE);
-        const std::size_t n = msAdpcmEncode(f, reinterpret_cast<const int16_t *>(b), count / frameBytes, encoded.data());
-        std::memcpy(b, encoded.data(), n);
-        return static_cast<int32_t>(n);
-    }
-    case SMP_FMT_YAMAHA_ADPCM:
-        return static_cast<int32_t>(yamahaEncode(yamahaState(), reinterpret_cast<const int16_t *>(b), count / 2, b));
-    case SMP_FMT_DIALOGIC_ADPCM:
-        return static_cast<int32_t>(dialogicEncode(dialogicState(), reinterpret_cast<const int16_t *>(b), count / 2, b));
-    default: return 0;
-    }
+    return blockFrom16Bit(currentCodecState(), *dest, count, static_cast<uint8_t *>(buffer));
 }
 
 int32_t STEREOTOMONO8BIT(void *buffer, int32_t count, uint16_t mode) {

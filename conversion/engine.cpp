@@ -53,9 +53,9 @@ bool isAdpcm(uint16_t f) {
 }
 
 // Block-coded sources: a block must never straddle two reads. 0 for the others.
-uint32_t sourceBlockAlign(uint16_t f) {
-    if (f == SMP_FMT_MS_ADPCM) return msAdpcmDecodeFormat().blockAlign;
-    if (f == SMP_FMT_DVI_ADPCM) return imaAdpcmDecodeFormat().blockAlign;
+uint32_t sourceBlockAlign(const CodecState &state, uint16_t f) {
+    if (f == SMP_FMT_MS_ADPCM) return state.msAdpcmDecode.blockAlign;
+    if (f == SMP_FMT_DVI_ADPCM) return state.imaAdpcmDecode.blockAlign;
     return 0;
 }
 
@@ -135,22 +135,34 @@ uint32_t storedBytes(const SAMPLEFILEINFO &src, uint32_t decoded) {
     return decoded;
 }
 
-int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t flags) {
+// Readers leave what the codecs need (formats, layouts, a reset state) in the conversion's state.
+int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t flags, CodecState &state) {
     const uint16_t type = src->wFileType;
     if (!typeEntry(type)) return SMPCONV_ERR_NO_WAVE;
-    if (readHeader(type, fd, src, flags) < 0) return SMPCONV_ERR_READ;
+    {
+        CodecScope scope(state);
+        if (readHeader(type, fd, src, flags) < 0) return SMPCONV_ERR_READ;
+    }
     if (type == SMP_TYPE_RAW && (flags & SMPCONV_ODD_BYTE_OFFSET)) {
         if (src->dwDataLength) --src->dwDataLength;
         if (src->dwStoredLength) --src->dwStoredLength;
         if (orvel::fileSeek(fd, 1) < 0) return SMPCONV_ERR_READ;
     }
-    if (type == SMP_TYPE_VOC) vocResetBlockReader(fd);
-    if (type == SMP_TYPE_SVX) svxResetBlockReader(fd, *src);
+    if (type == SMP_TYPE_VOC) vocResetBlockReader(fd, state);
+    if (type == SMP_TYPE_SVX) svxResetBlockReader(fd, *src, state);
     return SMPCONV_OK;
 }
 
+// A block of source data: VOC and stereo 8SVX through their block readers, the rest as stored.
+int32_t readDataBlock(CodecState &state, int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer) {
+    if (info->wFileType == SMP_TYPE_VOC) return vocReadDataBlock(fd, info, count, buffer, state);
+    if (info->wFileType == SMP_TYPE_SVX && info->wChannels == 2) return svxReadStereoBlock(fd, count, buffer, state);
+    const long n = orvel::fileRead(fd, buffer, static_cast<std::size_t>(count));
+    return n < 0 ? -1 : static_cast<int32_t>(n);
+}
+
 // The 8-bit mu-law decoder spreads the file's own range over 0..255: find it, then come back.
-int16_t mulawPrescan(int fd, const SAMPLEFILEINFO &src, uint8_t *buffer) {
+int16_t mulawPrescan(int fd, const SAMPLEFILEINFO &src, uint8_t *buffer, CodecState &state) {
     const long long start = orvel::fileTell(fd);
     if (start < 0) return SMPCONV_ERR_READ;
     int32_t lo = 0xFFFF, hi = 0;
@@ -166,7 +178,7 @@ int16_t mulawPrescan(int fd, const SAMPLEFILEINFO &src, uint8_t *buffer) {
         left -= static_cast<uint32_t>(n);
     }
     if (lo > hi) lo = hi = 0;
-    setMulawScaling(lo, (hi - lo) / 256 + 1);
+    setMulawScaling(lo, (hi - lo) / 256 + 1, state);
     return orvel::fileSeek(fd, start) < 0 ? SMPCONV_ERR_READ : SMPCONV_OK;
 }
 
@@ -220,7 +232,7 @@ private:
 // still in source units) says the data ends, and output that falls a frame or more short of it
 // is a short source.
 int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, uint16_t flags,
-                 bool lengthGiven, bool limitOutput, uint32_t *written, Buffers &buffers) {
+                 bool lengthGiven, bool limitOutput, uint32_t *written, Buffers &buffers, CodecState &state) {
     *written = 0;
     if (!validShape(*src) || !validShape(*dst)) return SMPCONV_ERR_UNKNOWN_TYPE;
     auto *buf = reinterpret_cast<uint8_t *>(buffers.block.get());
@@ -235,12 +247,12 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
     if (srcFormat == SMP_FMT_ULAW || srcFormat == SMP_FMT_ALAW) blockSize /= 2;
     if (dstFormat == SMP_FMT_MS_ADPCM && srcFormat != SMP_FMT_MS_ADPCM) {
         // Keeps the blocks of a mono source whole; the blocker below carries what does not fit.
-        const uint32_t unit = 2u * msAdpcmEncodeFormat().samplesPerBlock;
+        const uint32_t unit = 2u * state.msAdpcmEncode.samplesPerBlock;
         if (unit && unit <= blockSize) blockSize -= blockSize % unit;
     }
     if (srcFormat == SMP_FMT_MS_ADPCM || srcFormat == SMP_FMT_DVI_ADPCM) {
         // A block that straddled two reads would decode as two broken blocks.
-        const uint32_t align = sourceBlockAlign(srcFormat);
+        const uint32_t align = sourceBlockAlign(state, srcFormat);
         if (align == 0 || align > blockSize) return SMPCONV_ERR_UNKNOWN_TYPE;
         blockSize -= blockSize % align;
     }
@@ -255,7 +267,7 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
 
     std::unique_ptr<AdpcmBlocker> blocker;
     if (dstFormat == SMP_FMT_MS_ADPCM)
-        blocker = std::make_unique<AdpcmBlocker>(msAdpcmEncodeFormat(), reinterpret_cast<uint8_t *>(buffers.encoded.get()));
+        blocker = std::make_unique<AdpcmBlocker>(state.msAdpcmEncode, reinterpret_cast<uint8_t *>(buffers.encoded.get()));
 
     auto emit = [&](const uint8_t *data, uint32_t n) {
         if (capped) {
@@ -277,17 +289,17 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
 
     while (total > 0) {
         errno = 0;
-        const int32_t delivered = QSREADDATABLOCK(srcFd, src, static_cast<int32_t>(request), buf);
+        const int32_t delivered = readDataBlock(state, srcFd, src, static_cast<int32_t>(request), buf);
         if (delivered < 0) return noteFailure(SMPCONV_ERR_READ);
         if (delivered == 0) break;
         int32_t n = delivered - delivered % static_cast<int32_t>(sourceUnit(*src));
         if (dst->wBitsPerSample == 8) {
-            n = BLOCKTO8BIT(src, n, buf);
+            n = blockTo8Bit(state, *src, n, buf);
             if (src->wChannels == 2 && dst->wChannels == 1) n = STEREOTOMONO8BIT(buf, n, mode);
             if (src->wChannels == 1 && dst->wChannels == 2) n = MONOTOSTEREO8BIT(buf, n, mode);
             n = BLOCKFROM8BIT(dst, n, buf);
         } else {
-            n = BLOCKTO16BIT(src, n, buf, flags);
+            n = blockTo16Bit(state, *src, n, buf, flags);
             if (src->wChannels == 2 && dst->wChannels == 1) n = STEREOTOMONO16BIT(buf, n, mode);
             if (src->wChannels == 1 && dst->wChannels == 2) n = MONOTOSTEREO16BIT(buf, n, mode);
             if (blocker) {
@@ -296,7 +308,7 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
                     return noteFailure(SMPCONV_ERR_WRITE);
                 n = 0;
             } else {
-                n = BLOCKFROM16BIT(dst, n, buf);
+                n = blockFrom16Bit(state, *dst, n, buf);
             }
         }
         if (!emit(buf, static_cast<uint32_t>(n))) return noteFailure(SMPCONV_ERR_WRITE);
@@ -346,12 +358,12 @@ int16_t prepareDestination(const SAMPLEFILEINFO &src, SAMPLEFILEINFO &dst) {
 }
 
 // The destination length (in its decoded units) of the data actually written.
-uint32_t decodedLength(const SAMPLEFILEINFO &dst, uint32_t written) {
+uint32_t decodedLength(const SAMPLEFILEINFO &dst, uint32_t written, const CodecState &state) {
     switch (dst.wDataFormat) {
     case SMP_FMT_DIALOGIC_ADPCM:
     case SMP_FMT_YAMAHA_ADPCM: return clampLength(uint64_t{written} * 4);
     case SMP_FMT_MS_ADPCM: {
-        MsAdpcmFormat f = msAdpcmEncodeFormat();
+        const MsAdpcmFormat &f = state.msAdpcmEncode;
         return clampLength(msAdpcmFramesInData(f, written) * f.channels * 2);
     }
     default: return written;
@@ -361,7 +373,9 @@ uint32_t decodedLength(const SAMPLEFILEINFO &dst, uint32_t written) {
 int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, uint16_t flags,
                 Buffers &buffers) {
     if (src->wFileType >= SMP_TYPE_COUNT) return SMPCONV_ERR_NO_WAVE;
-    if (int16_t r = readSourceHeader(srcFd, src, flags)) return r;
+    // The conversion's own codec state: a conversion run from this one's callbacks has its own.
+    CodecState state;
+    if (int16_t r = readSourceHeader(srcFd, src, flags, state)) return r;
 
     const bool lengthGiven = dst->dwDataLength != 0;
     if (int16_t r = prepareDestination(*src, *dst)) return r;
@@ -369,24 +383,26 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
     const bool dataOnly = entry->dataOnly;
 
     if (dst->wBitsPerSample == 8 && src->wDataFormat == SMP_FMT_ULAW) {
-        if (int16_t r = mulawPrescan(srcFd, *src, reinterpret_cast<uint8_t *>(buffers.block.get()))) return r;
+        if (int16_t r = mulawPrescan(srcFd, *src, reinterpret_cast<uint8_t *>(buffers.block.get()), state)) return r;
     }
 
     dst->dwDataLength = toDestUnits(dst->dwDataLength, *src, *dst);
     if (dst->wDataFormat == SMP_FMT_MS_ADPCM && dst->wFileType != SMP_TYPE_WAVE)
-        msAdpcmEncodeFormat() = msAdpcmWriterFormat(dst->wChannels, dst->dwSampleRate);
+        state.msAdpcmEncode = msAdpcmWriterFormat(dst->wChannels, dst->dwSampleRate);
     const long long headerAt = orvel::fileTell(dstFd);
     if (!dataOnly) {
+        CodecScope scope(state);
         errno = 0;
         if (int16_t r = entry->writer(dstFd, dst)) return noteFailure(r);
     }
     const long long dataAt = orvel::fileTell(dstFd);
     dst->dwDataLength = toSourceUnits(dst->dwDataLength, *src, *dst);
 
-    if (src->wDataFormat == SMP_FMT_DIALOGIC_ADPCM || dst->wDataFormat == SMP_FMT_DIALOGIC_ADPCM) dialogicReset();
+    if (src->wDataFormat == SMP_FMT_DIALOGIC_ADPCM || dst->wDataFormat == SMP_FMT_DIALOGIC_ADPCM)
+        state.dialogic = DialogicState{};
 
     uint32_t written = 0;
-    int16_t result = dataLoop(srcFd, src, dstFd, dst, flags, lengthGiven, true, &written, buffers);
+    int16_t result = dataLoop(srcFd, src, dstFd, dst, flags, lengthGiven, true, &written, buffers, state);
     if (result == SMPCONV_OK) {
         errno = 0;
         result = noteFailure(finishFile(dstFd, *dst, written));
@@ -395,7 +411,8 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
         // there is, so the file is whole (the caller still hears -12).
         SAMPLEFILEINFO corrected = *dst;
         errno = 0;
-        corrected.dwDataLength = decodedLength(*dst, written);
+        corrected.dwDataLength = decodedLength(*dst, written, state);
+        CodecScope scope(state);
         const long long end = orvel::fileTell(dstFd);
         if (end < 0 || orvel::fileSeek(dstFd, headerAt) < 0 || entry->writer(dstFd, &corrected) != SMPCONV_OK ||
             orvel::fileSeek(dstFd, end) < 0 ||
@@ -476,8 +493,9 @@ int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMP
     if (!allocate(buffers)) return SMPCONV_ERR_MEMORY;
     t_systemError = 0;
     try {
+        // Headers read through the exports left their formats in the current state.
         return dataLoop(sourceFd, source, destFd, dest, flags, lengthGiven != 0, dest->dwDataLength != 0,
-                        bytesWritten, buffers);
+                        bytesWritten, buffers, currentCodecState());
     } catch (const std::bad_alloc &) {
         return SMPCONV_ERR_MEMORY;
     }
@@ -487,11 +505,7 @@ int QSLASTSYSTEMERROR(void) { return t_systemError; }
 
 int32_t QSREADDATABLOCK(int fd, SAMPLEFILEINFO *info, int32_t count, void *buffer) {
     if (!info || !buffer || count <= 0) return 0;
-    if (info->wFileType == SMP_TYPE_VOC) return vocReadDataBlock(fd, info, count, static_cast<uint8_t *>(buffer));
-    if (info->wFileType == SMP_TYPE_SVX && info->wChannels == 2)
-        return svxReadStereoBlock(fd, count, static_cast<uint8_t *>(buffer));
-    const long n = orvel::fileRead(fd, buffer, static_cast<std::size_t>(count));
-    return n < 0 ? -1 : static_cast<int32_t>(n);
+    return readDataBlock(currentCodecState(), fd, info, count, static_cast<uint8_t *>(buffer));
 }
 
 } // extern "C"

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "codecs/codec_state.h"
 #include "smpconv.h"
 
 namespace smpconv {
@@ -53,14 +54,21 @@ bool storableRate(const SAMPLEFILEINFO &info);
 // The destination checks in their fixed order: 0, or the code of the first that fails.
 int16_t checkDestination(const SAMPLEFILEINFO &dest);
 
-// The mu-law pre-scan's result (kept per thread) for the 8-bit decoder: the smallest value found (table value +
-// 0x8000) and the divisor that spreads the file's range over 0..255.
-void setMulawScaling(int32_t minimum, int32_t divisor);
+// The mu-law pre-scan's result for the 8-bit decoder (see CodecState).
+void setMulawScaling(int32_t minimum, int32_t divisor, CodecState &state = currentCodecState());
 
-// VOC block reader (formats/voc.cpp), one per thread: reset by the engine before the data loop; delivers up to
-// count bytes of 8-bit unsigned samples, unpacking packed blocks. Returns the bytes delivered.
-void vocResetBlockReader(int fd);
-int32_t vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer);
+// The block converters on a conversion's codec state; the exports of the same names use the
+// current one (blocks.cpp).
+int32_t blockTo8Bit(CodecState &state, const SAMPLEFILEINFO &source, int32_t count, uint8_t *buffer);
+int32_t blockTo16Bit(CodecState &state, const SAMPLEFILEINFO &source, int32_t count, uint8_t *buffer, uint16_t flags);
+int32_t blockFrom16Bit(CodecState &state, const SAMPLEFILEINFO &dest, int32_t count, uint8_t *buffer);
+
+// VOC block reader (formats/voc.cpp), kept in the codec state: reset by the engine before the data
+// loop; delivers up to count bytes of 8-bit unsigned samples, unpacking packed blocks. Returns the
+// bytes delivered.
+void vocResetBlockReader(int fd, CodecState &state = currentCodecState());
+int32_t vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer,
+                         CodecState &state = currentCodecState());
 
 // VOC sound data past one block's 24-bit length goes on in continuation blocks (formats/voc.cpp).
 // How many data bytes the first sound block and each continuation block of a destination hold.
@@ -81,11 +89,11 @@ long long vocContinuationAt(const VocBlocks &blocks, long long dataStart, uint64
 // a sound that ended short of what its headers announced. 0 or SMPCONV_ERR_WRITE.
 int16_t vocEndData(int fd, const VocBlocks &blocks, long long dataStart, uint64_t written);
 
-// Stereo 8SVX block reader (formats/svx.cpp), one per thread: reset by the engine before the data
-// loop with the handle at the body; delivers up to count bytes of interleaved frames from the
-// body's two halves. Returns the bytes delivered, -1 on a seek error.
-void svxResetBlockReader(int fd, const SAMPLEFILEINFO &info);
-int32_t svxReadStereoBlock(int fd, int32_t count, uint8_t *buffer);
+// Stereo 8SVX block reader (formats/svx.cpp), kept in the codec state: reset by the engine before
+// the data loop with the handle at the body; delivers up to count bytes of interleaved frames
+// from the body's two halves. Returns the bytes delivered, -1 on a seek error.
+void svxResetBlockReader(int fd, const SAMPLEFILEINFO &info, CodecState &state = currentCodecState());
+int32_t svxReadStereoBlock(int fd, int32_t count, uint8_t *buffer, CodecState &state = currentCodecState());
 
 // Sample Vision trailer (formats/smpvision.cpp), written by the engine after the data.
 // Returns 0 or SMPCONV_ERR_WRITE.

@@ -9,11 +9,12 @@
  * Every function returns 0 (or a positive count) on success and a negative SMPCONV_ERR_* code on
  * failure; QSGETSMPCNVSTRING(-code) gives its text.
  *
- * Threads: conversions on different threads are independent. The state that one call leaves for
- * the calls that follow is kept per thread: the Microsoft ADPCM formats of QSREADWAVEINFO and
- * QSWRITEWAVEINFO, the Yamaha state reset by the Ad Lib reader and writer, the Dialogic state,
- * the mu-law scaling and the VOC block position set up by a conversion. A caller driving the
- * header and block exports itself runs them on one thread.
+ * Threads: conversions on different threads are independent, and so is a conversion started from
+ * another's progress callback. Each QSCONVERTSAMPLEFD keeps its own codec state: the ADPCM formats
+ * its WAVE reader and writer leave, the Yamaha and Dialogic states, the mu-law scaling and the VOC
+ * and 8SVX block positions. A caller driving the header and block exports itself (QSREADWAVEINFO,
+ * QSREADDATABLOCK, BLOCKTO16BIT, QSWRITESAMPLEDATA ...) shares one such state per thread and runs
+ * them on one thread.
  */
 #ifndef ORVEL_SMPCONV_H
 #define ORVEL_SMPCONV_H

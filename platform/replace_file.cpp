@@ -133,7 +133,9 @@ bool ReplacementFile::commit() {
         // Keeping the owner works only for root or the owner itself; failing to is no reason to stop.
         [[maybe_unused]] int kept = ::fchown(fd_, old.st_uid, old.st_gid);
     }
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
+    // Only a replaced file waits for the disk, so that it is never lost for content still in
+    // memory; a new file has nothing to lose and, as cp's, need not wait.
+    if (::fchmod(fd_, mode) != 0 || (replacing && ::fsync(fd_) != 0)) {
         error_ = errno;
         abandon();
         return false;
@@ -156,7 +158,7 @@ bool ReplacementFile::commit() {
         return false;
     }
     tempPath_.clear();
-    syncFolder(target_);
+    if (replacing) syncFolder(target_);
     return true;
 }
 

@@ -40,8 +40,9 @@ public:
     // The file that commit() replaces (the target with links resolved, when they are followed).
     const std::string &targetPath() const { return target_; }
 
-    // Flushes the content, gives it the replaced file's permissions (and owner where allowed;
-    // a new file gets 0666 less the umask), renames it over the target and flushes the folder.
+    // Gives the content the replaced file's permissions (and owner where allowed; a new file gets
+    // 0666 less the umask) and renames it over the target. When it replaces a file, the content
+    // is flushed to disk first and the folder after; a new file, like cp's, does not wait.
     // Returns true on success; on failure the temporary file is removed, error() tells why and
     // the target is as it was.
     bool commit();

@@ -24,7 +24,8 @@ struct DialogicState {
     int32_t predictor = 0; // -2048..2047, in the encoder as in the decoder
     int32_t index = 0;     // 0..48
 };
-// The calling thread's state, reset at the start of every conversion from or to Dialogic ADPCM.
+// The current codec state's (codec_state.h), reset at the start of every conversion from or to
+// Dialogic ADPCM.
 DialogicState &dialogicState();
 void dialogicReset();
 int16_t dialogicDecodeNibble(DialogicState &s, uint8_t code);
@@ -39,7 +40,7 @@ struct YamahaState {
     int32_t predictor = 0;
     int32_t step = 0;
 };
-// The calling thread's state, reset by the Ad Lib header reader and writer.
+// The current codec state's, reset by the Ad Lib header reader and writer.
 YamahaState &yamahaState();
 void yamahaReset();
 int16_t yamahaDecodeNibble(YamahaState &s, uint8_t code);
@@ -56,7 +57,7 @@ struct YamahaWaveState {
 };
 int16_t yamahaWaveDecodeNibble(YamahaState &s, uint8_t code);
 void yamahaWaveDecode(YamahaWaveState &s, const uint8_t *in, std::size_t bytes, int16_t *out);
-// The WAVE reader's choice for the conversion that follows (per thread): whether its Yamaha
+// The WAVE reader's choice for the conversion that follows (in the current codec state): whether its Yamaha
 // data is in that layout, and the state to decode it with.
 struct YamahaWaveLayout {
     bool lowNibbleFirst = false;
@@ -80,7 +81,8 @@ struct MsAdpcmFormat {
 extern const int16_t kMsAdpcmStandardCoef[7][2];
 // Block align and samples per block the writer chooses for a rate and channel count.
 MsAdpcmFormat msAdpcmWriterFormat(uint16_t channels, uint32_t sampleRate);
-// The formats left by the WAVE reader (for decoding) and writer (for encoding), per thread.
+// The formats left by the WAVE reader (for decoding) and writer (for encoding) in the current
+// codec state.
 MsAdpcmFormat &msAdpcmDecodeFormat();
 MsAdpcmFormat &msAdpcmEncodeFormat();
 // Decodes whole and trailing partial blocks from in; returns the number of 16-bit samples
@@ -113,7 +115,7 @@ struct ImaAdpcmFormat {
 };
 // Frames a block of this align can carry.
 uint32_t imaAdpcmBlockCapacity(uint16_t channels, uint16_t blockAlign);
-// The format left by the WAVE reader for decoding, per thread.
+// The format left by the WAVE reader for decoding, in the current codec state.
 ImaAdpcmFormat &imaAdpcmDecodeFormat();
 // Decodes whole and trailing partial blocks (their whole groups); returns the samples written,
 // interleaved, at most 2 x bytes. A step index out of range is taken at the nearest end.

@@ -1,4 +1,5 @@
 // Dialogic (OKI) ADPCM: 4-bit codes over a 12-bit predictor, shifted up to 16 bits on output.
+#include "codec_state.h"
 #include "codecs.h"
 #include "nibble_codec.h"
 
@@ -12,14 +13,11 @@ constexpr int16_t kSteps[49] = {
 };
 constexpr int8_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
-// Per thread: the state runs across the block calls of one conversion (see smpconv.h).
-thread_local DialogicState gState;
-
 } // namespace
 
-DialogicState &dialogicState() { return gState; }
+DialogicState &dialogicState() { return currentCodecState().dialogic; }
 
-void dialogicReset() { gState = DialogicState{}; }
+void dialogicReset() { dialogicState() = DialogicState{}; }
 
 int16_t dialogicDecodeNibble(DialogicState &s, uint8_t code) {
     const int32_t step = kSteps[s.index];

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec_state.h"
 #include "codecs.h"
 #include "endian.h"
 
@@ -16,8 +17,6 @@ constexpr int16_t kStep[89] = {
     2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int8_t kIndexMove[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
-thread_local ImaAdpcmFormat gDecodeFormat;
 
 // Every (step index, code) pair's difference and next index, so that decoding a code is two
 // loads, an add and a clamp.
@@ -76,7 +75,7 @@ uint32_t imaAdpcmBlockCapacity(uint16_t channels, uint16_t blockAlign) {
     return (blockAlign - header) / header * 8 + 1;
 }
 
-ImaAdpcmFormat &imaAdpcmDecodeFormat() { return gDecodeFormat; }
+ImaAdpcmFormat &imaAdpcmDecodeFormat() { return currentCodecState().imaAdpcmDecode; }
 
 uint64_t imaAdpcmFramesInData(const ImaAdpcmFormat &f, uint32_t dataSize) {
     const uint32_t header = 4u * f.channels;
@@ -109,18 +108,21 @@ std::size_t imaAdpcmDecode(const ImaAdpcmFormat &f, const uint8_t *in, std::size
         // Groups of 8 frames; each group's bytes are read before its samples are stored.
         const std::size_t groups = std::min((perBlock - 1) / 8, (blockBytes - header) / header);
         const uint8_t *codes = block + header;
+        // The channels as plain locals, so that their state stays in registers.
         if (h == 1) {
+            Channel only = ch[0];
             for (std::size_t g = 0; g < groups; ++g, codes += 4, written += 8) {
                 uint8_t b[4];
                 std::memcpy(b, codes, 4);
-                expandGroup(ch[0], b, out + written, 1);
+                expandGroup(only, b, out + written, 1);
             }
         } else {
+            Channel left = ch[0], right = ch[1];
             for (std::size_t g = 0; g < groups; ++g, codes += 8, written += 16) {
                 uint8_t b[8];
                 std::memcpy(b, codes, 8);
-                expandGroup(ch[0], b, out + written, 2);
-                expandGroup(ch[1], b + 4, out + written + 1, 2);
+                expandGroup(left, b, out + written, 2);
+                expandGroup(right, b + 4, out + written + 1, 2);
             }
         }
         if (blockBytes < f.blockAlign) break;

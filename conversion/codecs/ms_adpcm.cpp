@@ -1,6 +1,7 @@
 // Microsoft ADPCM in the standard WAVE block layout: per block a header of predictor indices,
 // deltas, sample 1 and sample 2 for every channel, then 4-bit codes, high nibble first, with the
 // channels interleaved.
+#include "codec_state.h"
 #include "codecs.h"
 
 #include <algorithm>
@@ -19,10 +20,6 @@ constexpr int32_t kSigned[16] = {0, 1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5, -4, -3,
 constexpr int32_t kMaxDelta = INT32_MAX / 768;
 // Pairs a format can hold; a count above it in a file is not trusted further.
 constexpr unsigned kMaxCoefs = sizeof(MsAdpcmFormat::coef) / sizeof(MsAdpcmFormat::coef[0]);
-
-// Per thread: the WAVE reader and writer leave them for the block calls of the same conversion.
-thread_local MsAdpcmFormat gDecodeFormat;
-thread_local MsAdpcmFormat gEncodeFormat;
 
 struct Channel {
     int32_t coef1 = 0;
@@ -96,6 +93,22 @@ void blockErrors(Channel *trials, std::size_t n, const int16_t *in, std::size_t 
     }
 }
 
+// The codes of one mono or stereo block, a byte at a time (high nibble first); each byte is read
+// before its two samples are stored. The channels are the function's own copies, so that their
+// state stays in registers rather than going through memory at every sample.
+template <bool Stereo>
+void decodeCodes(Channel first, Channel second, const uint8_t *codes, std::size_t count, int16_t *o) {
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const unsigned b = codes[i >> 1];
+        o[i] = static_cast<int16_t>(advance(first, predict(first), kSigned[b >> 4]));
+        Channel &next = Stereo ? second : first;
+        o[i + 1] = static_cast<int16_t>(advance(next, predict(next), kSigned[b & 15]));
+    }
+    if (i < count)
+        o[i] = static_cast<int16_t>(advance(first, predict(first), kSigned[codes[i >> 1] >> 4]));
+}
+
 } // namespace
 
 const int16_t kMsAdpcmStandardCoef[7][2] = {{256, 0},   {512, -256}, {0, 0},      {192, 64},
@@ -127,8 +140,8 @@ uint64_t msAdpcmFramesInData(const MsAdpcmFormat &f, uint32_t dataSize) {
     return frames;
 }
 
-MsAdpcmFormat &msAdpcmDecodeFormat() { return gDecodeFormat; }
-MsAdpcmFormat &msAdpcmEncodeFormat() { return gEncodeFormat; }
+MsAdpcmFormat &msAdpcmDecodeFormat() { return currentCodecState().msAdpcmDecode; }
+MsAdpcmFormat &msAdpcmEncodeFormat() { return currentCodecState().msAdpcmEncode; }
 
 std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t bytes, int16_t *out) {
     const std::size_t h = f.channels;
@@ -165,17 +178,10 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
         const uint8_t *codes = block + header;
         const std::size_t count = std::min(codeFrames, (blockBytes - header) * 2 / h) * h;
         if (h <= 2) {
-            Channel first = ch[0], second = ch[h - 1];
-            int16_t *o = out + written;
-            std::size_t i = 0;
-            for (; i + 2 <= count; i += 2) {
-                const unsigned b = codes[i >> 1];
-                o[i] = static_cast<int16_t>(advance(first, predict(first), kSigned[b >> 4]));
-                Channel &next = h == 1 ? first : second;
-                o[i + 1] = static_cast<int16_t>(advance(next, predict(next), kSigned[b & 15]));
-            }
-            if (i < count)
-                o[i] = static_cast<int16_t>(advance(first, predict(first), kSigned[codes[i >> 1] >> 4]));
+            if (h == 1)
+                decodeCodes<false>(ch[0], ch[0], codes, count, out + written);
+            else
+                decodeCodes<true>(ch[0], ch[1], codes, count, out + written);
             written += count;
             if (blockBytes < f.blockAlign)
                 break;

@@ -7,6 +7,7 @@
 
 #include "wide_pcm.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -42,6 +43,58 @@ template <typename F> void each(const uint8_t *in, std::size_t samples, unsigned
         const uint8_t *p = in + first * width;
         for (std::size_t i = 0; i < n; ++i) piece[i] = make(p + i * width);
         std::memcpy(out + first, piece, n * sizeof(int16_t));
+    }
+}
+
+// 24-bit little-endian samples to words in pieces through local buffers: the upper two bytes are
+// the word and the low byte's top bit rounds it up (half up, as from32() does), clipped at the
+// top. Plain loops over local arrays, which the compiler vectorises (with wider registers where
+// the processor has them).
+__attribute__((target_clones("avx2", "default")))
+void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) {
+    constexpr std::size_t kPiece = 1024;
+    uint8_t bytes[3 * kPiece];
+    int16_t words[kPiece];
+    for (std::size_t first = 0; first < samples; first += kPiece) {
+        const std::size_t n = std::min(kPiece, samples - first);
+        std::memcpy(bytes, in + 3 * first, 3 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int32_t v = static_cast<int16_t>(bytes[3 * i + 1] | bytes[3 * i + 2] << 8) + (bytes[3 * i] >> 7);
+            words[i] = static_cast<int16_t>(v > 32767 ? 32767 : v);
+        }
+        std::memcpy(out + first, words, n * sizeof(int16_t));
+    }
+}
+
+// Floats to words as floatTo16() does (NaN to 0, clip, round to nearest with ties to even), but
+// in float: scaling by 32768 is exact, clipping first gives the same word, and adding 1.5 x 2^23
+// rounds to an integer where floats step by one (the default rounding, ties to even), whose bits
+// less those of 1.5 x 2^23 are the word. A loop the compiler vectorises.
+template <bool BigEndian>
+__attribute__((target_clones("avx2", "default")))
+void float32To16(const uint8_t *in, std::size_t samples, int16_t *out) {
+    constexpr std::size_t kPiece = 1024;
+    constexpr float kMagic = 12582912.0f; // 1.5 x 2^23
+    constexpr int32_t kMagicBits = 0x4B400000;
+    uint32_t bits[kPiece];
+    int16_t words[kPiece];
+    for (std::size_t first = 0; first < samples; first += kPiece) {
+        const std::size_t n = std::min(kPiece, samples - first);
+        std::memcpy(bits, in + 4 * first, 4 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint32_t b = BigEndian ? __builtin_bswap32(bits[i]) : bits[i];
+            float x;
+            std::memcpy(&x, &b, sizeof x);
+            x *= 32768.0f;
+            x = x == x ? x : 0.0f;
+            x = x < -32768.0f ? -32768.0f : x;
+            x = x > 32767.0f ? 32767.0f : x;
+            const float y = x + kMagic;
+            int32_t r;
+            std::memcpy(&r, &y, sizeof r);
+            words[i] = static_cast<int16_t>(r - kMagicBits);
+        }
+        std::memcpy(out + first, words, n * sizeof(int16_t));
     }
 }
 
@@ -89,11 +142,7 @@ int16_t floatTo16(double value) {
 
 void widePcmTo16(uint16_t format, const uint8_t *in, std::size_t samples, int16_t *out) {
     switch (format) {
-    // 24 bits: the upper two bytes are the word and the low byte's top bit rounds it up (half up,
-    // as from32() does), in few steps for the most common wide format.
-    case SMP_FMT_24BIT_SIGNED:
-        each(in, samples, 3, out, [](const uint8_t *p) { return clip16(static_cast<int16_t>(p[1] | p[2] << 8) + (p[0] >> 7)); });
-        break;
+    case SMP_FMT_24BIT_SIGNED: pcm24To16(in, samples, out); break;
     case SMP_FMT_24BIT_SIGNED_BE:
         each(in, samples, 3, out, [](const uint8_t *p) { return clip16(static_cast<int16_t>(p[1] | p[0] << 8) + (p[2] >> 7)); });
         break;
@@ -103,17 +152,8 @@ void widePcmTo16(uint16_t format, const uint8_t *in, std::size_t samples, int16_
     case SMP_FMT_32BIT_SIGNED_BE:
         each(in, samples, 4, out, [](const uint8_t *p) { return from32(static_cast<int32_t>(read32<true>(p))); });
         break;
-    case SMP_FMT_FLOAT32:
-    case SMP_FMT_FLOAT32_BE: {
-        const bool big = format == SMP_FMT_FLOAT32_BE;
-        each(in, samples, 4, out, [big](const uint8_t *p) {
-            const uint32_t bits = big ? read32<true>(p) : read32<false>(p);
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            return floatTo16(f);
-        });
-        break;
-    }
+    case SMP_FMT_FLOAT32: float32To16<false>(in, samples, out); break;
+    case SMP_FMT_FLOAT32_BE: float32To16<true>(in, samples, out); break;
     case SMP_FMT_FLOAT64:
     case SMP_FMT_FLOAT64_BE: {
         const bool big = format == SMP_FMT_FLOAT64_BE;

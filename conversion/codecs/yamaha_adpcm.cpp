@@ -1,4 +1,5 @@
 // Yamaha ADPCM: 4-bit codes with an adaptive step, full 16-bit predictor.
+#include "codec_state.h"
 #include "codecs.h"
 #include "nibble_codec.h"
 
@@ -7,14 +8,11 @@ namespace {
 
 constexpr int32_t kStepFactor[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 
-// Per thread: reset by the Ad Lib header reader and writer, used by the block calls that follow.
-thread_local YamahaState gState;
-
 } // namespace
 
-YamahaState &yamahaState() { return gState; }
+YamahaState &yamahaState() { return currentCodecState().yamaha; }
 
-void yamahaReset() { gState = YamahaState{}; }
+void yamahaReset() { yamahaState() = YamahaState{}; }
 
 int16_t yamahaDecodeNibble(YamahaState &s, uint8_t code) {
     const int32_t step = s.step;
@@ -56,11 +54,8 @@ std::size_t yamahaEncode(YamahaState &s, const int16_t *in, std::size_t samples,
 } // namespace smpconv
 
 namespace smpconv {
-namespace {
-thread_local YamahaWaveLayout gWaveLayout;
-} // namespace
 
-YamahaWaveLayout &yamahaWaveLayout() { return gWaveLayout; }
+YamahaWaveLayout &yamahaWaveLayout() { return currentCodecState().yamahaWave; }
 
 int16_t yamahaWaveDecodeNibble(YamahaState &s, uint8_t code) {
     const int32_t magnitude = 2 * (code & 7) + 1;

@@ -15,13 +15,12 @@ constexpr std::size_t kVhdrSize = 20;
 constexpr uint32_t kFullVolume = 0x10000; // 1.0 in 16.16 fixed point
 constexpr uint32_t kChanStereo = 6;        // left (2) and right (4)
 
-// Where the two halves of a stereo body are and how far they have been read, per thread.
+// Where the two halves of a stereo body are and how far they have been read.
 struct StereoReader {
     long long start = 0;  // the left half; the right follows at start + half
     uint32_t half = 0;
     uint32_t done = 0;    // frames delivered
 };
-thread_local StereoReader g_stereo;
 } // namespace
 
 extern "C" int16_t QSREADSVXINFO(int fd, SAMPLEFILEINFO *info) {
@@ -81,14 +80,19 @@ extern "C" int16_t QSWRITESVXINFO(int fd, SAMPLEFILEINFO *info) {
     return writeHeader(fd, h, sizeof h);
 }
 
-void smpconv::svxResetBlockReader(int fd, const SAMPLEFILEINFO &info) {
-    g_stereo = StereoReader{};
-    g_stereo.start = filePosition(fd);
-    g_stereo.half = info.dwStoredLength / 2;
+// A conversion's stereo reader lives in its codec state.
+struct smpconv::SvxStereoReader : StereoReader {};
+void smpconv::SvxStereoReaderDelete::operator()(SvxStereoReader *r) const { delete r; }
+
+void smpconv::svxResetBlockReader(int fd, const SAMPLEFILEINFO &info, CodecState &state) {
+    state.svx.reset(new SvxStereoReader{});
+    state.svx->start = filePosition(fd);
+    state.svx->half = info.dwStoredLength / 2;
 }
 
-int32_t smpconv::svxReadStereoBlock(int fd, int32_t count, uint8_t *buffer) {
-    StereoReader &r = g_stereo;
+int32_t smpconv::svxReadStereoBlock(int fd, int32_t count, uint8_t *buffer, CodecState &state) {
+    if (!state.svx) state.svx.reset(new SvxStereoReader{});
+    StereoReader &r = *state.svx;
     const uint32_t frames = std::min<uint32_t>(static_cast<uint32_t>(std::max(count, 0)) / 2, r.half - r.done);
     if (frames == 0 || r.start < 0) return 0;
     std::vector<uint8_t> left(frames), right(frames);

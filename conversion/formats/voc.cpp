@@ -135,9 +135,6 @@ struct BlockReader {
     bool ended = false;
 };
 
-// Per thread: reset before a conversion's data loop, advanced by each QSREADDATABLOCK.
-thread_local BlockReader g_reader;
-
 uint8_t unpackCode(BlockReader &r, unsigned index) {
     uint8_t b = r.packedByte;
     switch (r.pack) {
@@ -437,13 +434,19 @@ smpconv::VocBlocks smpconv::vocBlocksOf(const SAMPLEFILEINFO &dest) {
     return {first - first % kFrame, kMaxBlockLength - kMaxBlockLength % kFrame};
 }
 
-void smpconv::vocResetBlockReader(int fd) {
-    g_reader = BlockReader{};
-    g_reader.position = filePosition(fd);
+// A conversion's block reader lives in its codec state: reset before the data loop, advanced by
+// each block read.
+struct smpconv::VocBlockReader : BlockReader {};
+void smpconv::VocBlockReaderDelete::operator()(VocBlockReader *r) const { delete r; }
+
+void smpconv::vocResetBlockReader(int fd, CodecState &state) {
+    state.voc.reset(new VocBlockReader{});
+    state.voc->position = filePosition(fd);
 }
 
-int32_t smpconv::vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer) {
-    BlockReader &r = g_reader;
+int32_t smpconv::vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer, CodecState &state) {
+    if (!state.voc) state.voc.reset(new VocBlockReader{});
+    BlockReader &r = *state.voc;
     int32_t n = 0;
     if (count <= 0 || r.position < 0 || !seekTo(fd, r.position)) return 0;
     // Packed 8-bit data is delivered unpacked, as plain 8-bit data.
