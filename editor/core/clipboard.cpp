@@ -200,16 +200,6 @@ void takePlatformClipboard() {
     owned = clipboard->mimeData() == data;
 }
 
-bool platformClipboardHasWave() {
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime || (announced && mime == announced.data()))
-        return false;
-    for (const QString &type : waveMimeTypes())
-        if (mime->hasFormat(type))
-            return true;
-    return false;
-}
-
 int importPlatformClipboard(bool messages) {
     auto fail = [messages](int code) {
         if (messages)

@@ -30,8 +30,6 @@ bool checkClip(SampleDocument &hdr);
 void takePlatformClipboard();
 // Remembers the clipboard file as the editor's own clip (after a cut or copy wrote it).
 void noteOwnClip();
-// Wave data of another program on the platform clipboard (not our own announcement).
-bool platformClipboardHasWave();
 // Results of the exchange with other programs; each has its message (clipboardMessageId).
 enum ClipboardResult : int {
     ClipNoWaveData = -1,  // no wave data on the platform clipboard

@@ -138,10 +138,6 @@ UndoRecording RecordUndo(SampleDocument *doc, int kind, int32_t length) {
     return UndoRecording::WithoutUndo;
 }
 
-int16_t BuildUndo(SampleDocument *doc, int kind, int32_t length) {
-    return RecordUndo(doc, kind, length) == UndoRecording::Refused ? -1 : 0;
-}
-
 int16_t RestoreFromUndo(SampleDocument *doc) {
     return runWithProgress("Restoring From Undo Buffer", "Working...", [doc](ProgressCallback cb) { return DOUNDO(doc, cb); });
 }

@@ -33,8 +33,6 @@ enum EditKind : int {
 // Records the journal for an edit of kind over length frames (positions from the document's
 // cursorPos, selStart, selEnd) in the "Building Undo Buffer" dialog.
 UndoRecording RecordUndo(SampleDocument *doc, int kind, int32_t length);
-// The same as a code: 0 go on (with or without undo), -1 abandon the edit.
-int16_t BuildUndo(SampleDocument *doc, int kind, int32_t length);
 
 // Replays the journal in the "Restoring From Undo Buffer" dialog; the result of DOUNDO.
 int16_t RestoreFromUndo(SampleDocument *doc);

@@ -283,15 +283,6 @@ QString EffectsHost::helpText(int id) const {
     return QString::fromLocal8Bit(text);
 }
 
-QStringList EffectsHost::libraryDescriptions() const {
-    QStringList list;
-    for (const ModuleRow &row : modules_)
-        if (auto enumerate = row.library->function<SModEnumFunctionsProc>("SModEnumFunctions"))
-            if (const SModDescriptor *d = enumerate())
-                list << QString::fromLocal8Bit(d->description);
-    return list;
-}
-
 void EffectsHost::runEffect(const CommandRow &row) {
     EditorState &ed = editor();
     SampleDocument *doc = ed.activeDocument;

@@ -47,8 +47,6 @@ public:
 
     int moduleCount() const { return static_cast<int>(modules_.size()); }
     int commandCount() const { return static_cast<int>(commands_.size()); }
-    // The descriptions of the loaded modules that still answer, for the Libraries list.
-    QStringList libraryDescriptions() const;
 
 private:
     struct ModuleRow {
