@@ -4,6 +4,7 @@
 #include "data_window.h"
 
 #include "document_window.h"
+#include "ruler_messages.h"
 #include "editor_state.h"
 #include "frame_messages.h"
 #include "platform/file_io.h"
@@ -192,7 +193,7 @@ void DataWindow::applyZoom(int index) {
     if (changed)
         emit zoomChanged(view_.samplesPerPixel);
     if (auto *docWindow = qobject_cast<DocumentWindow *>(parentWidget()))
-        sendMessage(docWindow->ruler(), 0x702);
+        sendMessage(docWindow->ruler(), RWM_VIEWMOVED);
 }
 
 void DataWindow::setZoomIndex(int index) { applyZoom(std::clamp(index, 0, view_.largestZoomIndex)); }
@@ -318,7 +319,7 @@ void DataWindow::scrollTo(int32_t frame) {
     updateScrollRange();
     update();
     if (auto *docWindow = qobject_cast<DocumentWindow *>(parentWidget()))
-        sendMessage(docWindow->ruler(), 0x702);
+        sendMessage(docWindow->ruler(), RWM_VIEWMOVED);
 }
 
 void DataWindow::scrollPixels(bool right, int pixels) {
@@ -372,7 +373,7 @@ void DataWindow::scrollPixels(bool right, int pixels) {
     updateScrollRange();
     update();
     if (auto *docWindow = qobject_cast<DocumentWindow *>(parentWidget()))
-        sendMessage(docWindow->ruler(), 0x702);
+        sendMessage(docWindow->ruler(), RWM_VIEWMOVED);
 }
 
 void DataWindow::ensureVisible(int32_t frame) {

@@ -84,7 +84,7 @@ void DestroyDocument(SampleDocument *doc) {
     if (!doc)
         return;
     // An editor ended without anyone to ask keeps unsaved sounds for the next start's offer.
-    if (!(keepUnsavedSounds() && doc->modified && doc->contentState != 0))
+    if (!(keepUnsavedSounds() && doc->modified && doc->contentState != ORVEL_CONTENT_EMPTY))
         ORVELDELETEWORKFILES(doc);
     freeDocumentDetails(doc);
     delete[] doc->cacheBuffer;

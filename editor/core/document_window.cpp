@@ -7,6 +7,7 @@
 #include "instruments.h"
 #include "orvellib.h"
 #include "ruler.h"
+#include "ruler_messages.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -84,7 +85,7 @@ void DocumentWindow::layoutChildren() {
     if (ruler_->isVisibleTo(this)) {
         ruler_->setGeometry(0, 0, width(), kRulerHeight);
         data_->setGeometry(0, kRulerHeight, width(), std::max(0, height() - kRulerHeight));
-        sendMessage(ruler_, 0x700);
+        sendMessage(ruler_, RWM_LAYOUT);
     } else {
         ruler_->setGeometry(0, 0, 0, 0);
         data_->setGeometry(0, 0, width(), height());

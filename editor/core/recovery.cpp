@@ -55,7 +55,7 @@ bool recover(const OrvelLeftover &item) {
     doc->sourceFileRef.pathName[0] = '\0';
     doc->sourceFileRef.exists = 0;
     doc->selChannel = doc->channels == 2 ? 2 : 0;
-    doc->contentState = 2;
+    doc->contentState = ORVEL_CONTENT_EDITED;
     doc->modified = 1;
     ed.activeDocument = doc.get();
     DocumentWindow *window = CreateDocumentWindow(std::move(doc));

@@ -322,8 +322,8 @@ void EffectsHost::runEffect(const CommandRow &row) {
     if (data->view().channels != channels)
         sendMessage(data, DWM_SETCHANNELS, channels, 1);
     doc->frames = doc->sampleWords / channels;
-    if (doc->contentState == 0 && doc->sampleWords != 0)
-        doc->contentState = 2;
+    if (doc->contentState == ORVEL_CONTENT_EMPTY && doc->sampleWords != 0)
+        doc->contentState = ORVEL_CONTENT_EDITED;
 
     if (doc->positionsChanged) {
         if (doc->selStart == -1 && doc->selEnd == -1) {
@@ -336,7 +336,7 @@ void EffectsHost::runEffect(const CommandRow &row) {
             sendMessage(data, DWM_SETCURSOR, 0, std::max<int32_t>(doc->cursorPos, 0));
         data->documentChanged(doc->needsRelayout != 0);
         sendMessage(data, DWM_SETFIRSTFRAME, 0, doc->viewStart);
-        if (doc->contentState != 0 && data->view().cursorPos > static_cast<int32_t>(doc->frames) + 1)
+        if (doc->contentState != ORVEL_CONTENT_EMPTY && data->view().cursorPos > static_cast<int32_t>(doc->frames) + 1)
             sendMessage(data, DWM_SETCURSOR, 0, 0);
         postMessage(ed.frame, FWM_SHOWSELECTION);
         postMessage(ed.frame, FWM_SHOWCURSOR);

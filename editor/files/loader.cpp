@@ -425,7 +425,7 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
     file.reset();
 
     SampleDocument *record = doc.get();
-    record->contentState = 1;
+    record->contentState = ORVEL_CONTENT_LOADED;
     record->modified = 0;
     if (!request.internal) {
         const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "smpconv.h"
+
 class QWidget;
 
 namespace orvel::editor {
@@ -27,7 +29,7 @@ QStringList openNameFilters();
 // The list index (1-based) the dialog opens on for the last-used type: a type not in the list
 // gives 9 (Microsoft Wave).
 int openFilterIndexOf(int fileType);
-// The type of an index; an index outside 1..14 that is not 15 gives 5.
+// The type of an index; an index outside 1..14 that is not 15 gives WAVE.
 int fileTypeOfFilterIndex(int index);
 
 // The seven lines of the information panel for a file (all empty when there is none or it is not
@@ -36,7 +38,7 @@ QStringList sampleInfoLines(const QString &path);
 
 struct OpenChoice {
     QString path;
-    int fileType = 5;
+    int fileType = SMP_TYPE_WAVE;
     int dataFormat = 0;
 };
 // "File Open" (dialog 1536): false after Cancel or when "All Types" cannot identify the file.

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "smpconv.h"
+
 class QWidget;
 
 namespace orvel::editor {
@@ -20,7 +22,7 @@ struct SaveTypeRow {
     QString description; // "Amiga SVX"
     QString patterns;    // "*.svx", "*.dig;*.sd", "*.*"
     QString extension;   // ".svx", ".dig"; empty for "*.*"
-    int fileType = 5;
+    int fileType = SMP_TYPE_WAVE;
     QList<int> conversions; // the data-format list: conversion numbers in order
 };
 // Read once from the conversion library's type table.
@@ -28,7 +30,7 @@ const std::vector<SaveTypeRow> &saveTypeRows();
 
 // The 1-based index the dialog opens on for a type: a type not in the list gives 8.
 int saveTypeIndexOf(int fileType);
-// The type of an index; an index outside the list gives 5.
+// The type of an index; an index outside the list gives WAVE.
 int fileTypeOfSaveIndex(int index);
 // Whether a document of this type can be written back to its file by Save.
 bool typeHasWriter(int fileType);

@@ -141,8 +141,8 @@ void takeNewFile(DocumentWindow *window, const SaveTarget &target, const SAMPLEF
     doc->sourceFileRef.errorCode = 0;
     doc->fileType = static_cast<uint16_t>(target.fileType);
     doc->bitsPerSample = dest.wBitsPerSample == 8 ? 8 : 16;
-    if (doc->contentState == 0)
-        doc->contentState = 2;
+    if (doc->contentState == ORVEL_CONTENT_EMPTY)
+        doc->contentState = ORVEL_CONTENT_EDITED;
     doc->modified = 0;
     setDocumentDataFormat(doc, dest.wDataFormat);
     window->setWindowTitle(QFileInfo(absolute).fileName());

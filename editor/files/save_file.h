@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "smpconv.h"
+
 struct SampleDocument;
 
 namespace orvel::editor {
@@ -37,7 +39,7 @@ int conversionOfDocument(const SampleDocument *doc, int dataFormat);
 // Where and how to write.
 struct SaveTarget {
     QString path;
-    int fileType = 5;
+    int fileType = SMP_TYPE_WAVE;
     int conversion = Conv16BitMono;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numfmt/numfmt.h"
+#include "smpconv.h"
 
 namespace orvel::editor {
 
@@ -42,7 +43,7 @@ struct Settings {
     std::string lastDir;
     float fps = 15.0f;
     uint32_t maxUndoKb = 300000;
-    int lastFileType = 5;
+    int lastFileType = SMP_TYPE_WAVE;
     int warnLevel = 2;
     std::string tmpDirSetting;   // the key as written
     std::string tmpDir;          // the directory in use, ending with "/"

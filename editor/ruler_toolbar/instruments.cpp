@@ -6,6 +6,7 @@
 #include "document_window.h"
 #include "editor_state.h"
 #include "effects_host.h"
+#include "frame_messages.h"
 #include "panel_images.h"
 #include "position_format.h"
 #include "pushctl.h"
@@ -371,7 +372,7 @@ void setTransportState(TransportState state) {
 
 bool instrumentsMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     switch (msg) {
-    case 0x800: {
+    case FWM_SHOWSELECTION: {
         // Edits and their undo post this after every change of the sound, and some change its
         // length; a recording shows its own growing length meanwhile.
         if (!g_busy)
@@ -384,13 +385,13 @@ bool instrumentsMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
                                 data->view().hasSelection ? data->view().selEnd : -1);
         return true;
     }
-    case 0x801:
+    case FWM_SHOWCURSOR:
         if (lParam == 0 && editor().activeDataWindow && wParam == 0)
             showPositionField(editor().activeDataWindow->view().cursorPos);
         else
             showPositionField(static_cast<int32_t>(lParam));
         return true;
-    case 0x1400:
+    case FWM_UNDOCHANGED:
         updateToolButtons();
         return true;
     case PN_LEFTPRESS:

@@ -77,7 +77,8 @@ QString commandHint(int id);
 enum class TransportState { Idle, Playing, Recording };
 void setTransportState(TransportState state);
 
-// Frame messages the instruments answer (0x800, 0x801, 0x1400, 0x1500..0x1503); true when handled.
+// Frame messages the instruments answer (the selection and cursor reports, the undo state, the
+// panels' presses and releases); true when handled.
 bool instrumentsMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
 } // namespace orvel::editor

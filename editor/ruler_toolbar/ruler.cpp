@@ -22,9 +22,9 @@ Ruler::Ruler(QWidget *parent, DataWindow *data) : QWidget(parent), data_(data) {
 
 LResult Ruler::message(uint32_t msg, WParam, LParam) {
     switch (msg) {
-    case 0x700:
-    case 0x701:
-    case 0x702:
+    case RWM_LAYOUT:
+    case RWM_REDRAW:
+    case RWM_VIEWMOVED:
         update();
         return 0;
     default:

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "ruler_messages.h"
 #include "window_message.h"
 
 namespace orvel::editor {
@@ -19,7 +20,7 @@ class Ruler : public QWidget, public MessageWindow {
 public:
     Ruler(QWidget *parent, DataWindow *data);
 
-    // 0x700 after a resize, 0x701 redraw ticks and labels, 0x702 after a scroll or zoom.
+    // The messages of ruler_messages.h.
     LResult message(uint32_t msg, WParam wParam, LParam lParam) override;
 
     // The labels of the major ticks from left to right, as they are drawn now.

@@ -10,6 +10,7 @@
 #include "numfmt/numfmt.h"
 #include "orvellib.h"
 #include "position_format.h"
+#include "ruler_messages.h"
 #include "settings.h"
 
 #include <QCheckBox>
@@ -39,7 +40,7 @@ void showPositionsAgain() {
     if (DocumentWindow *w = editor().activeDocumentWindow) {
         w->dataWindow()->update();
         if (QWidget *ruler = w->ruler())
-            sendMessage(ruler, 0x702);
+            sendMessage(ruler, RWM_VIEWMOVED);
     }
 }
 

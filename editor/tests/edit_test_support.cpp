@@ -47,7 +47,7 @@ void fillSound(DocumentWindow *w, int channels, const Words &words, uint32_t rat
     doc->frames = doc->sampleWords / static_cast<uint32_t>(channels);
     doc->rate = rate;
     doc->bitsPerSample = 16;
-    doc->contentState = 1;
+    doc->contentState = ORVEL_CONTENT_LOADED;
     doc->cacheDirty = 0;
     ReadSampleWord(doc, 0, 0, 1);
 }

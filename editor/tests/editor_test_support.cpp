@@ -101,7 +101,7 @@ DocumentWindow *EditorFixture::newDocument() {
 }
 
 void EditorFixture::markModified(DocumentWindow *w) {
-    w->document()->contentState = 2;
+    w->document()->contentState = ORVEL_CONTENT_EDITED;
     w->document()->modified = 1;
 }
 

@@ -114,7 +114,7 @@ ORVEL_EXPORT int16_t CustomPan(SampleDocument *doc) {
 }
 
 ORVEL_EXPORT int16_t NoiseGate(SampleDocument *doc) {
-    if (!fx::beginEntry(doc) || doc->contentState == 0 || !fx::needSelection(doc))
+    if (!fx::beginEntry(doc) || doc->contentState == ORVEL_CONTENT_EMPTY || !fx::needSelection(doc))
         return -1;
     if (noiseGateDialog(doc) < 0)
         return -1;
