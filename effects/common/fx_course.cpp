@@ -1,4 +1,4 @@
-#include "fx_course.h"
+#include "effects/common/fx_course.h"
 
 #include "labelctl.h"
 #include "platform/gui/dialog_builder.h"
