@@ -1,5 +1,5 @@
-// Runs a block operation of the support library inside the modal progress dialog, with the
-// editor's progress callback driving the bar and the Cancel button.
+// Runs a block operation of the support library inside the modal progress dialog owned by the
+// frame (support/gui/progress_run.h), giving the focus back when it ends.
 #pragma once
 
 #include <cstdint>

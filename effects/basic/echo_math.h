@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "amplitude_math.h"
+#include "effects/common/amplitude_math.h"
 
 namespace orvel::fx {
 

@@ -1,6 +1,6 @@
 #include "fx_dialogs.h"
 
-#include "fx_course.h"
+#include "effects/common/fx_course.h"
 
 #include <QApplication>
 #include <QCheckBox>

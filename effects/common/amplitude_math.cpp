@@ -1,4 +1,4 @@
-#include "amplitude_math.h"
+#include "effects/common/amplitude_math.h"
 
 #include <algorithm>
 #include <cstdlib>

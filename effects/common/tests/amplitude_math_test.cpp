@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "amplitude_math.h"
+#include "effects/common/amplitude_math.h"
 
 namespace orvel::fx {
 namespace {

@@ -1,9 +1,10 @@
-#include "fx_course.h"
+#include "effects/common/fx_course.h"
 
 #include "labelctl.h"
 #include "platform/gui/dialog_builder.h"
 #include "platform/gui/menu_helpers.h"
 #include "platform/profile.h"
+#include "support/gui/progress_run.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -32,48 +33,6 @@ ModuleState &module() {
 }
 
 namespace {
-
-// The one operation running now (effects run one at a time: the progress dialog is modal).
-struct ProgressJob {
-    ProgressRecord record{};
-    const std::function<int16_t(ProgressCallback)> *op = nullptr;
-    int16_t result = ORVEL_CANCELLED;
-    bool ran = false;
-    bool cancelled = false; // the callback answered 0 once
-};
-ProgressJob *running = nullptr;
-
-
-// MODIFYCALLBACKPROC: drives the bar and reports Cancel to the support library.
-int16_t progressCallback(int16_t op, int32_t value) {
-    ProgressRecord *r = running ? &running->record : nullptr;
-    if (!r)
-        return 1;
-    if (op == ORVEL_PROGRESS_START) {
-        r->range = static_cast<int16_t>(std::clamp<int32_t>(value + 1, 1, 32767));
-        r->position = 0;
-        PROGRESSUPDATE(r, ORVEL_PROGRESS_RANGE);
-    } else {
-        if (r->position < r->range)
-            r->position++;
-        PROGRESSUPDATE(r, ORVEL_PROGRESS_POSITION);
-    }
-    if (PROGRESSYIELD(r))
-        return 1;
-    running->cancelled = true;
-    return 0;
-}
-
-void startOperation(void *param) {
-    auto *job = static_cast<ProgressJob *>(param);
-    job->result = (*job->op)(progressCallback);
-    job->ran = true;
-    // Some operations report a cancel as a plain failure; the effect needs to tell them apart.
-    if (job->cancelled)
-        job->result = ORVEL_CANCELLED;
-    if (job->result != ORVEL_CANCELLED)
-        PROGRESSEND(&job->record);
-}
 
 uintptr_t focusOwner() {
     QWidget *w = QApplication::activeModalWidget();
@@ -143,31 +102,14 @@ bool shiftRun(const SampleDocument *doc) { return (doc->invokeFlags & 1) != 0; }
 
 int16_t runInProgress(const SampleDocument *doc, const char *caption, const char *text,
                       const std::function<int16_t(ProgressCallback)> &op) {
-    ProgressJob job;
-    job.op = &op;
-    job.record.title = caption;
-    job.record.line1 = text;
-    job.record.line2 = "";
-    job.record.startProc = startOperation;
-    job.record.range = 100;
-    job.record.position = 0;
-    job.record.param = &job;
-    job.record.noDialog = 0;
-    ProgressJob *outer = running;
-    running = &job;
-    const int16_t code = PROGRESSINIT(doc->frameWindow, &job.record);
-    running = outer;
-    if (!job.ran)
-        return code < 0 ? -1 : ORVEL_CANCELLED;
-    return job.result;
+    orvel::support::ProgressRun run(caption, text);
+    // An effect must tell a cancel from a failure, and some operations report a cancel as a
+    // plain failure.
+    run.setCancelOverridesResult(true);
+    return run.run(doc->frameWindow, op);
 }
 
-void setProgressLine2(const char *text) {
-    if (!running)
-        return;
-    running->record.line2 = text;
-    PROGRESSUPDATE(&running->record, ORVEL_PROGRESS_LINE2);
-}
+void setProgressLine2(const char *text) { orvel::support::ProgressRun::setLine2(text); }
 
 namespace {
 
