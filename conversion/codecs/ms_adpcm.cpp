@@ -6,6 +6,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORVEL_MS_ADPCM_LANES 1
+#endif
 
 #include "endian.h"
 
@@ -109,6 +115,124 @@ void decodeCodes(Channel first, Channel second, const uint8_t *codes, std::size_
         o[i] = static_cast<int16_t>(advance(first, predict(first), kSigned[codes[i >> 1] >> 4]));
 }
 
+// Reads a block header into its channels and stores the first two frames; returns the samples
+// stored.
+std::size_t startBlock(const MsAdpcmFormat &f, unsigned numCoef, const uint8_t *block, Channel *ch, int16_t *out) {
+    const std::size_t h = f.channels;
+    for (std::size_t c = 0; c < h; ++c) {
+        // A damaged index takes the first pair rather than losing the rest of the file.
+        const unsigned index = block[c] < numCoef ? block[c] : 0;
+        ch[c].coef1 = f.coef[index][0];
+        ch[c].coef2 = f.coef[index][1];
+        ch[c].delta = static_cast<int16_t>(orvel::getLE16(block + h + 2 * c));
+        ch[c].sample1 = static_cast<int16_t>(orvel::getLE16(block + 3 * h + 2 * c));
+        ch[c].sample2 = static_cast<int16_t>(orvel::getLE16(block + 5 * h + 2 * c));
+    }
+    for (std::size_t c = 0; c < h; ++c)
+        out[c] = static_cast<int16_t>(ch[c].sample2);
+    for (std::size_t c = 0; c < h; ++c)
+        out[h + c] = static_cast<int16_t>(ch[c].sample1);
+    return 2 * h;
+}
+
+// Channels decoded side by side in vector lanes: 8 mono blocks or 4 stereo ones, and the most
+// bytes of them copied aside at once.
+constexpr std::size_t kLanes = 8;
+constexpr std::size_t kAsideBytes = 16384;
+
+#ifdef ORVEL_MS_ADPCM_LANES
+// The lanes' steps in 32-bit vector lanes, two vectors of four. Each lane holds its two samples
+// as 16-bit halves (sample 1 low) beside its two coefficients, so that one multiply-add forms
+// the prediction; no lane may have both coefficients -32768, whose sum would not fit. The
+// clamps and the delta's product are the scalar step's, lane by lane.
+template <bool Stereo>
+__attribute__((target("sse4.1"))) void decodeLanes(Channel (&ch)[kLanes], const uint8_t *codes, std::size_t bytesPerBlock,
+                                                   std::size_t steps, int16_t *const (&out)[kLanes]) {
+    __m128i pair[2], coef[2], delta[2];
+    for (int v = 0; v < 2; ++v) {
+        const Channel *c = ch + 4 * v;
+        pair[v] = _mm_setr_epi16(static_cast<int16_t>(c[0].sample1), static_cast<int16_t>(c[0].sample2),
+                                 static_cast<int16_t>(c[1].sample1), static_cast<int16_t>(c[1].sample2),
+                                 static_cast<int16_t>(c[2].sample1), static_cast<int16_t>(c[2].sample2),
+                                 static_cast<int16_t>(c[3].sample1), static_cast<int16_t>(c[3].sample2));
+        coef[v] = _mm_setr_epi16(static_cast<int16_t>(c[0].coef1), static_cast<int16_t>(c[0].coef2),
+                                 static_cast<int16_t>(c[1].coef1), static_cast<int16_t>(c[1].coef2),
+                                 static_cast<int16_t>(c[2].coef1), static_cast<int16_t>(c[2].coef2),
+                                 static_cast<int16_t>(c[3].coef1), static_cast<int16_t>(c[3].coef2));
+        delta[v] = _mm_setr_epi32(c[0].delta, c[1].delta, c[2].delta, c[3].delta);
+    }
+    const __m128i low = _mm_set1_epi32(-32768), high = _mm_set1_epi32(32767);
+    const __m128i least = _mm_set1_epi32(16), most = _mm_set1_epi32(kMaxDelta);
+    for (std::size_t i = 0; i < steps; ++i) {
+        // Lane k's code: mono, block k's code i; stereo, block k / 2's frame i, left in the high
+        // nibble and right in the low.
+        unsigned nib[kLanes];
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const unsigned byte = Stereo ? codes[k / 2 * bytesPerBlock + i] : codes[k * bytesPerBlock + (i >> 1)];
+            nib[k] = (Stereo ? (k & 1) : (i & 1)) ? byte & 15 : byte >> 4;
+        }
+        for (int v = 0; v < 2; ++v) {
+            const unsigned *q = nib + 4 * v;
+            const __m128i n = _mm_setr_epi32(kSigned[q[0]], kSigned[q[1]], kSigned[q[2]], kSigned[q[3]]);
+            const __m128i adapt = _mm_setr_epi32(kAdaptation[q[0]], kAdaptation[q[1]], kAdaptation[q[2]], kAdaptation[q[3]]);
+            const __m128i prediction = _mm_srai_epi32(_mm_madd_epi16(pair[v], coef[v]), 8);
+            const __m128i sample =
+                _mm_max_epi32(_mm_min_epi32(_mm_add_epi32(prediction, _mm_mullo_epi32(n, delta[v])), high), low);
+            delta[v] = _mm_max_epi32(_mm_min_epi32(_mm_srai_epi32(_mm_mullo_epi32(delta[v], adapt), 8), most), least);
+            pair[v] = _mm_blend_epi16(_mm_slli_epi32(pair[v], 16), sample, 0x55);
+            int16_t *const *o = out + 4 * v;
+            const std::size_t at = Stereo ? 2 * i : i;
+            o[0][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 0));
+            o[1][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 2));
+            o[2][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 4));
+            o[3][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 6));
+        }
+    }
+}
+
+#endif
+
+// Decodes the whole mono or stereo blocks that fill kLanes lanes from in when the processor has
+// the vector steps; returns the samples stored, 0 when it cannot. The blocks' bytes are copied
+// aside first, as out may lie below in and their outputs come out of order.
+std::size_t decodeWholeBlocks(const MsAdpcmFormat &f, unsigned numCoef, const uint8_t *in, std::size_t codeFrames,
+                              int16_t *out) {
+#ifdef ORVEL_MS_ADPCM_LANES
+    static const bool vectors = __builtin_cpu_supports("sse4.1");
+#else
+    constexpr bool vectors = false;
+#endif
+    const std::size_t h = f.channels;
+    const std::size_t blocks = kLanes / h;
+    if (!vectors)
+        return 0;
+    uint8_t aside[kAsideBytes];
+    std::memcpy(aside, in, blocks * f.blockAlign);
+    const std::size_t count = std::min(codeFrames, (f.blockAlign - 7 * h) * 2 / h) * h;
+    for (std::size_t k = 0; k < blocks; ++k)
+        for (std::size_t c = 0; c < h; ++c) {
+            const unsigned index = aside[k * f.blockAlign + c] < numCoef ? aside[k * f.blockAlign + c] : 0;
+            if (f.coef[index][0] == -32768 && f.coef[index][1] == -32768)
+                return 0;
+        }
+    Channel ch[kLanes];
+    int16_t *starts[kLanes];
+    for (std::size_t k = 0; k < blocks; ++k) {
+        int16_t *o = out + k * (2 * h + count);
+        startBlock(f, numCoef, aside + k * f.blockAlign, ch + k * h, o);
+        for (std::size_t c = 0; c < h; ++c)
+            starts[k * h + c] = o + 2 * h + c;
+    }
+#ifdef ORVEL_MS_ADPCM_LANES
+    const std::size_t steps = count / h;
+    if (h == 1)
+        decodeLanes<false>(ch, aside + 7 * h, f.blockAlign, steps, starts);
+    else
+        decodeLanes<true>(ch, aside + 7 * h, f.blockAlign, steps, starts);
+#endif
+    return blocks * (2 * h + count);
+}
+
 } // namespace
 
 const int16_t kMsAdpcmStandardCoef[7][2] = {{256, 0},   {512, -256}, {0, 0},      {192, 64},
@@ -153,28 +277,25 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
     if (numCoef == 0)
         return 0;
     std::size_t written = 0;
-    for (std::size_t pos = 0; bytes - pos >= header; pos += f.blockAlign) {
+    std::size_t pos = 0;
+    // Mono and stereo, the common cases, take whole blocks side by side.
+    if (h <= 2 && kLanes * f.blockAlign <= kAsideBytes) {
+        const std::size_t group = kLanes / h * f.blockAlign;
+        for (; bytes - pos >= group; pos += group) {
+            const std::size_t n = decodeWholeBlocks(f, numCoef, in + pos, codeFrames, out + written);
+            if (n == 0)
+                break;
+            written += n;
+        }
+    }
+    for (; bytes - pos >= header; pos += f.blockAlign) {
         const uint8_t *block = in + pos;
         const std::size_t blockBytes = std::min<std::size_t>(f.blockAlign, bytes - pos);
         // The whole header is read before anything is stored: out may lie below in.
         Channel ch[kMsAdpcmMaxChannels];
-        for (std::size_t c = 0; c < h; ++c) {
-            // A damaged index takes the first pair rather than losing the rest of the file.
-            const unsigned index = block[c] < numCoef ? block[c] : 0;
-            ch[c].coef1 = f.coef[index][0];
-            ch[c].coef2 = f.coef[index][1];
-            ch[c].delta = static_cast<int16_t>(orvel::getLE16(block + h + 2 * c));
-            ch[c].sample1 = static_cast<int16_t>(orvel::getLE16(block + 3 * h + 2 * c));
-            ch[c].sample2 = static_cast<int16_t>(orvel::getLE16(block + 5 * h + 2 * c));
-        }
-        for (std::size_t c = 0; c < h; ++c)
-            out[written + c] = static_cast<int16_t>(ch[c].sample2);
-        for (std::size_t c = 0; c < h; ++c)
-            out[written + h + c] = static_cast<int16_t>(ch[c].sample1);
-        written += 2 * h;
+        written += startBlock(f, numCoef, block, ch, out + written);
 
-        // Whole frames only, as far as the block's codes go. Mono and stereo, the common cases,
-        // take a byte at a time; each byte is read before its two samples are stored.
+        // Whole frames only, as far as the block's codes go.
         const uint8_t *codes = block + header;
         const std::size_t count = std::min(codeFrames, (blockBytes - header) * 2 / h) * h;
         if (h <= 2) {
@@ -197,8 +318,7 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
             } else {
                 nibble = byte & 15;
             }
-            const int32_t n = static_cast<int32_t>(nibble ^ 8) - 8;
-            out[written++] = static_cast<int16_t>(advance(ch[c], predict(ch[c]), n));
+            out[written++] = static_cast<int16_t>(advance(ch[c], predict(ch[c]), kSigned[nibble]));
             if (++c == h)
                 c = 0;
         }

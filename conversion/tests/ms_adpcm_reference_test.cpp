@@ -197,7 +197,7 @@ TEST(MsAdpcmReference, DecodingMatchesThePlainDecoder) {
     for (const MsAdpcmFormat &f : formats(rng)) {
         // Random bytes (damaged indices, negative and huge deltas), then valid streams of each
         // signal; each cut at a few lengths, a partial last block and a part header included.
-        std::vector<std::vector<uint8_t>> streams(1, std::vector<uint8_t>(5 * f.blockAlign + 37));
+        std::vector<std::vector<uint8_t>> streams(1, std::vector<uint8_t>(9 * f.blockAlign + 37));
         for (uint8_t &b : streams[0])
             b = static_cast<uint8_t>(byte(rng));
         for (int kind = 0; kind < 5; ++kind)
