@@ -135,34 +135,66 @@ std::size_t startBlock(const MsAdpcmFormat &f, unsigned numCoef, const uint8_t *
     return 2 * h;
 }
 
+// Whether the processor has the vector steps below.
+bool haveLanes() {
+#ifdef ORVEL_MS_ADPCM_LANES
+    static const bool have = __builtin_cpu_supports("sse4.1");
+    return have;
+#else
+    return false;
+#endif
+}
+
+// A lane's two coefficients in 16-bit halves go through one multiply-add, whose sum does not fit
+// when both are -32768.
+bool fitsLane(int32_t coef1, int32_t coef2) { return coef1 != -32768 || coef2 != -32768; }
+
 // Channels decoded side by side in vector lanes: 8 mono blocks or 4 stereo ones, and the most
 // bytes of them copied aside at once.
 constexpr std::size_t kLanes = 8;
 constexpr std::size_t kAsideBytes = 16384;
 
 #ifdef ORVEL_MS_ADPCM_LANES
-// The lanes' steps in 32-bit vector lanes, two vectors of four. Each lane holds its two samples
-// as 16-bit halves (sample 1 low) beside its two coefficients, so that one multiply-add forms
-// the prediction; no lane may have both coefficients -32768, whose sum would not fit. The
-// clamps and the delta's product are the scalar step's, lane by lane.
+// Four channels' states in 32-bit vector lanes. Each lane holds its two samples as 16-bit halves
+// (sample 1 low) beside its two coefficients, so that one multiply-add forms the prediction
+// (every lane must pass fitsLane). The clamps and the delta's product are the scalar step's.
+struct Lanes {
+    __m128i pair, coef, delta;
+};
+
+__attribute__((target("sse4.1"))) inline Lanes loadLanes(const Channel &a, const Channel &b, const Channel &c,
+                                                          const Channel &d) {
+    const auto w = [](int32_t v) { return static_cast<int16_t>(v); };
+    return {_mm_setr_epi16(w(a.sample1), w(a.sample2), w(b.sample1), w(b.sample2), w(c.sample1), w(c.sample2),
+                           w(d.sample1), w(d.sample2)),
+            _mm_setr_epi16(w(a.coef1), w(a.coef2), w(b.coef1), w(b.coef2), w(c.coef1), w(c.coef2), w(d.coef1),
+                           w(d.coef2)),
+            _mm_setr_epi32(a.delta, b.delta, c.delta, d.delta)};
+}
+
+__attribute__((target("sse4.1"))) inline __m128i predictLanes(const Lanes &l) {
+    return _mm_srai_epi32(_mm_madd_epi16(l.pair, l.coef), 8);
+}
+
+// advance() in every lane; returns the new samples.
+__attribute__((target("sse4.1"))) inline __m128i advanceLanes(Lanes &l, __m128i prediction, __m128i code,
+                                                              __m128i adapt) {
+    const __m128i sample = _mm_max_epi32(
+        _mm_min_epi32(_mm_add_epi32(prediction, _mm_mullo_epi32(code, l.delta)), _mm_set1_epi32(32767)),
+        _mm_set1_epi32(-32768));
+    l.delta = _mm_max_epi32(_mm_min_epi32(_mm_srai_epi32(_mm_mullo_epi32(l.delta, adapt), 8), _mm_set1_epi32(kMaxDelta)),
+                            _mm_set1_epi32(16));
+    l.pair = _mm_blend_epi16(_mm_slli_epi32(l.pair, 16), sample, 0x55);
+    return sample;
+}
+
+// Decodes kLanes channels side by side: mono, lane k is block k; stereo, lanes 2k and 2k + 1 are
+// block k's left and right. codes holds each block's codes, bytesPerBlock apart; steps is the
+// number of codes per lane.
 template <bool Stereo>
 __attribute__((target("sse4.1"))) void decodeLanes(Channel (&ch)[kLanes], const uint8_t *codes, std::size_t bytesPerBlock,
                                                    std::size_t steps, int16_t *const (&out)[kLanes]) {
-    __m128i pair[2], coef[2], delta[2];
-    for (int v = 0; v < 2; ++v) {
-        const Channel *c = ch + 4 * v;
-        pair[v] = _mm_setr_epi16(static_cast<int16_t>(c[0].sample1), static_cast<int16_t>(c[0].sample2),
-                                 static_cast<int16_t>(c[1].sample1), static_cast<int16_t>(c[1].sample2),
-                                 static_cast<int16_t>(c[2].sample1), static_cast<int16_t>(c[2].sample2),
-                                 static_cast<int16_t>(c[3].sample1), static_cast<int16_t>(c[3].sample2));
-        coef[v] = _mm_setr_epi16(static_cast<int16_t>(c[0].coef1), static_cast<int16_t>(c[0].coef2),
-                                 static_cast<int16_t>(c[1].coef1), static_cast<int16_t>(c[1].coef2),
-                                 static_cast<int16_t>(c[2].coef1), static_cast<int16_t>(c[2].coef2),
-                                 static_cast<int16_t>(c[3].coef1), static_cast<int16_t>(c[3].coef2));
-        delta[v] = _mm_setr_epi32(c[0].delta, c[1].delta, c[2].delta, c[3].delta);
-    }
-    const __m128i low = _mm_set1_epi32(-32768), high = _mm_set1_epi32(32767);
-    const __m128i least = _mm_set1_epi32(16), most = _mm_set1_epi32(kMaxDelta);
+    Lanes lanes[2] = {loadLanes(ch[0], ch[1], ch[2], ch[3]), loadLanes(ch[4], ch[5], ch[6], ch[7])};
     for (std::size_t i = 0; i < steps; ++i) {
         // Lane k's code: mono, block k's code i; stereo, block k / 2's frame i, left in the high
         // nibble and right in the low.
@@ -175,11 +207,7 @@ __attribute__((target("sse4.1"))) void decodeLanes(Channel (&ch)[kLanes], const 
             const unsigned *q = nib + 4 * v;
             const __m128i n = _mm_setr_epi32(kSigned[q[0]], kSigned[q[1]], kSigned[q[2]], kSigned[q[3]]);
             const __m128i adapt = _mm_setr_epi32(kAdaptation[q[0]], kAdaptation[q[1]], kAdaptation[q[2]], kAdaptation[q[3]]);
-            const __m128i prediction = _mm_srai_epi32(_mm_madd_epi16(pair[v], coef[v]), 8);
-            const __m128i sample =
-                _mm_max_epi32(_mm_min_epi32(_mm_add_epi32(prediction, _mm_mullo_epi32(n, delta[v])), high), low);
-            delta[v] = _mm_max_epi32(_mm_min_epi32(_mm_srai_epi32(_mm_mullo_epi32(delta[v], adapt), 8), most), least);
-            pair[v] = _mm_blend_epi16(_mm_slli_epi32(pair[v], 16), sample, 0x55);
+            const __m128i sample = advanceLanes(lanes[v], predictLanes(lanes[v]), n, adapt);
             int16_t *const *o = out + 4 * v;
             const std::size_t at = Stereo ? 2 * i : i;
             o[0][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 0));
@@ -190,6 +218,64 @@ __attribute__((target("sse4.1"))) void decodeLanes(Channel (&ch)[kLanes], const 
     }
 }
 
+// The adaptation table as two byte lookups, its values' low and high bytes by code. A lane's
+// index sits in its lowest byte and its other three bytes look up nothing (zero).
+struct AdaptationBytes {
+    uint8_t low[16], high[16];
+};
+constexpr AdaptationBytes makeAdaptationBytes() {
+    AdaptationBytes t{};
+    for (int k = 0; k < 16; ++k) {
+        t.low[k] = static_cast<uint8_t>(kAdaptation[k] & 255);
+        t.high[k] = static_cast<uint8_t>(kAdaptation[k] >> 8);
+    }
+    return t;
+}
+constexpr AdaptationBytes kAdaptationBytes = makeAdaptationBytes();
+
+// blockErrors for up to kLanes trials in vector lanes (each must pass fitsLane). The code's
+// division is done in single precision: every dividend (a sample less a prediction, below 2^24
+// as predictions are below 2^23) and every delta (16 to kMaxDelta) is an integer below 2^24, and
+// then the truncated quotient is the integer one. A quotient's rounding error is below
+// |dividend| / delta x 2^-24 < 1 / delta, while a quotient that is not a whole number lies at
+// least 1 / delta from the next whole numbers either side, so rounding never crosses one.
+__attribute__((target("sse4.1"))) void blockErrorsLanes(const Channel *trials, std::size_t n, const int16_t *in,
+                                                        std::size_t h, std::size_t frames, int64_t *errors) {
+    // Lanes past n repeat the first trial; their sums are not read.
+    const auto trial = [&](std::size_t k) -> const Channel & { return trials[k < n ? k : 0]; };
+    Lanes lanes[2] = {loadLanes(trial(0), trial(1), trial(2), trial(3)), loadLanes(trial(4), trial(5), trial(6), trial(7))};
+    __m128i sumLow[2] = {_mm_setzero_si128(), _mm_setzero_si128()}, sumHigh[2] = {sumLow[0], sumLow[1]};
+    const __m128i codeLow = _mm_set1_epi32(-8), codeHigh = _mm_set1_epi32(7);
+    const __m128i adaptLow = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kAdaptationBytes.low));
+    const __m128i adaptHigh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kAdaptationBytes.high));
+    const __m128i nibble = _mm_set1_epi32(15), otherBytes = _mm_set1_epi32(static_cast<int32_t>(0x80808000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t i = 2; i < frames; ++i) {
+        const __m128i s = _mm_set1_epi32(in[i * h]);
+        for (int v = 0; v < 2; ++v) {
+            const __m128i prediction = predictLanes(lanes[v]);
+            const __m128 quotient =
+                _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(s, prediction)), _mm_cvtepi32_ps(lanes[v].delta));
+            const __m128i code = _mm_max_epi32(_mm_min_epi32(_mm_cvttps_epi32(quotient), codeHigh), codeLow);
+            const __m128i index = _mm_or_si128(_mm_and_si128(code, nibble), otherBytes);
+            const __m128i adapt = _mm_or_si128(_mm_shuffle_epi8(adaptLow, index),
+                                               _mm_slli_epi32(_mm_shuffle_epi8(adaptHigh, index), 8));
+            const __m128i sample = advanceLanes(lanes[v], prediction, code, adapt);
+            // The squared error is below 2^32 and taken unsigned; a 128th of it is below 2^25.
+            const __m128i diff = _mm_sub_epi32(sample, s);
+            const __m128i term = _mm_srli_epi32(_mm_mullo_epi32(diff, diff), 7);
+            sumLow[v] = _mm_add_epi64(sumLow[v], _mm_unpacklo_epi32(term, zero));
+            sumHigh[v] = _mm_add_epi64(sumHigh[v], _mm_unpackhi_epi32(term, zero));
+        }
+    }
+    int64_t all[kLanes];
+    for (int v = 0; v < 2; ++v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(all + 4 * v), sumLow[v]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(all + 4 * v + 2), sumHigh[v]);
+    }
+    std::copy(all, all + n, errors);
+}
+
 #endif
 
 // Decodes the whole mono or stereo blocks that fill kLanes lanes from in when the processor has
@@ -197,14 +283,9 @@ __attribute__((target("sse4.1"))) void decodeLanes(Channel (&ch)[kLanes], const 
 // aside first, as out may lie below in and their outputs come out of order.
 std::size_t decodeWholeBlocks(const MsAdpcmFormat &f, unsigned numCoef, const uint8_t *in, std::size_t codeFrames,
                               int16_t *out) {
-#ifdef ORVEL_MS_ADPCM_LANES
-    static const bool vectors = __builtin_cpu_supports("sse4.1");
-#else
-    constexpr bool vectors = false;
-#endif
     const std::size_t h = f.channels;
     const std::size_t blocks = kLanes / h;
-    if (!vectors)
+    if (!haveLanes())
         return 0;
     uint8_t aside[kAsideBytes];
     std::memcpy(aside, in, blocks * f.blockAlign);
@@ -212,7 +293,7 @@ std::size_t decodeWholeBlocks(const MsAdpcmFormat &f, unsigned numCoef, const ui
     for (std::size_t k = 0; k < blocks; ++k)
         for (std::size_t c = 0; c < h; ++c) {
             const unsigned index = aside[k * f.blockAlign + c] < numCoef ? aside[k * f.blockAlign + c] : 0;
-            if (f.coef[index][0] == -32768 && f.coef[index][1] == -32768)
+            if (!fitsLane(f.coef[index][0], f.coef[index][1]))
                 return 0;
         }
     Channel ch[kLanes];
@@ -347,7 +428,11 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
             start[k].sample1 = in[h + c];
             trials[k] = start[k];
         }
-        blockErrors(trials, numCoef, in + c, h, frames, errors);
+        if (haveLanes() && numCoef <= kLanes &&
+            std::all_of(trials, trials + numCoef, [](const Channel &t) { return fitsLane(t.coef1, t.coef2); }))
+            blockErrorsLanes(trials, numCoef, in + c, h, frames, errors);
+        else
+            blockErrors(trials, numCoef, in + c, h, frames, errors);
         const unsigned best = static_cast<unsigned>(std::min_element(errors, errors + numCoef) - errors);
         ch[c] = start[best];
         out[c] = static_cast<uint8_t>(best);
