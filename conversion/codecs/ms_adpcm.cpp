@@ -239,8 +239,11 @@ constexpr AdaptationBytes kAdaptationBytes = makeAdaptationBytes();
 // then the truncated quotient is the integer one. A quotient's rounding error is below
 // |dividend| / delta x 2^-24 < 1 / delta, while a quotient that is not a whole number lies at
 // least 1 / delta from the next whole numbers either side, so rounding never crosses one.
+// Each frame's codes of the eight lanes (low nibbles) go to laneCodes, 8 bytes a frame from the
+// third, so that the chosen trial's codes need not be worked out again.
 __attribute__((target("sse4.1"))) void blockErrorsLanes(const Channel *trials, std::size_t n, const int16_t *in,
-                                                        std::size_t h, std::size_t frames, int64_t *errors) {
+                                                        std::size_t h, std::size_t frames, int64_t *errors,
+                                                        uint8_t *laneCodes) {
     // Lanes past n repeat the first trial; their sums are not read.
     const auto trial = [&](std::size_t k) -> const Channel & { return trials[k < n ? k : 0]; };
     Lanes lanes[2] = {loadLanes(trial(0), trial(1), trial(2), trial(3)), loadLanes(trial(4), trial(5), trial(6), trial(7))};
@@ -252,12 +255,14 @@ __attribute__((target("sse4.1"))) void blockErrorsLanes(const Channel *trials, s
     const __m128i zero = _mm_setzero_si128();
     for (std::size_t i = 2; i < frames; ++i) {
         const __m128i s = _mm_set1_epi32(in[i * h]);
+        __m128i codes[2];
         for (int v = 0; v < 2; ++v) {
             const __m128i prediction = predictLanes(lanes[v]);
             const __m128 quotient =
                 _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(s, prediction)), _mm_cvtepi32_ps(lanes[v].delta));
             const __m128i code = _mm_max_epi32(_mm_min_epi32(_mm_cvttps_epi32(quotient), codeHigh), codeLow);
-            const __m128i index = _mm_or_si128(_mm_and_si128(code, nibble), otherBytes);
+            codes[v] = _mm_and_si128(code, nibble);
+            const __m128i index = _mm_or_si128(codes[v], otherBytes);
             const __m128i adapt = _mm_or_si128(_mm_shuffle_epi8(adaptLow, index),
                                                _mm_slli_epi32(_mm_shuffle_epi8(adaptHigh, index), 8));
             const __m128i sample = advanceLanes(lanes[v], prediction, code, adapt);
@@ -267,6 +272,8 @@ __attribute__((target("sse4.1"))) void blockErrorsLanes(const Channel *trials, s
             sumLow[v] = _mm_add_epi64(sumLow[v], _mm_unpacklo_epi32(term, zero));
             sumHigh[v] = _mm_add_epi64(sumHigh[v], _mm_unpackhi_epi32(term, zero));
         }
+        const __m128i words = _mm_packus_epi32(codes[0], codes[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(laneCodes + 8 * (i - 2)), _mm_packus_epi16(words, words));
     }
     int64_t all[kLanes];
     for (int v = 0; v < 2; ++v) {
@@ -415,10 +422,18 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
     if (!channelsSupported(f) || frames < 2 || numCoef == 0)
         return 0;
 
+    // The vector lanes keep every trial's codes when they fit aside.
+    constexpr std::size_t kLaneCodeBytes = 32768;
+    const bool lanes = haveLanes() && numCoef <= kLanes && kLanes * (frames - 2) * h <= kLaneCodeBytes &&
+                       std::all_of(f.coef, f.coef + numCoef, [](const int16_t *pair) { return fitsLane(pair[0], pair[1]); });
+    uint8_t laneCodes[kLaneCodeBytes];
+    const std::size_t laneCodesPerChannel = kLanes * (frames - 2);
+
     // Per channel, the coefficient pair that reconstructs this block best (the lowest on ties).
     Channel ch[kMsAdpcmMaxChannels];
+    unsigned best[kMsAdpcmMaxChannels];
     for (std::size_t c = 0; c < h; ++c) {
-        Channel start[kMaxCoefs], trials[kMaxCoefs];
+        Channel start[kMaxCoefs];
         int64_t errors[kMaxCoefs];
         for (unsigned k = 0; k < numCoef; ++k) {
             start[k].coef1 = f.coef[k][0];
@@ -426,16 +441,17 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
             start[k].delta = initialDelta(in + c, h, frames, start[k].coef1, start[k].coef2);
             start[k].sample2 = in[c];
             start[k].sample1 = in[h + c];
-            trials[k] = start[k];
         }
-        if (haveLanes() && numCoef <= kLanes &&
-            std::all_of(trials, trials + numCoef, [](const Channel &t) { return fitsLane(t.coef1, t.coef2); }))
-            blockErrorsLanes(trials, numCoef, in + c, h, frames, errors);
-        else
+        if (lanes) {
+            blockErrorsLanes(start, numCoef, in + c, h, frames, errors, laneCodes + c * laneCodesPerChannel);
+        } else {
+            Channel trials[kMaxCoefs];
+            std::copy(start, start + numCoef, trials);
             blockErrors(trials, numCoef, in + c, h, frames, errors);
-        const unsigned best = static_cast<unsigned>(std::min_element(errors, errors + numCoef) - errors);
-        ch[c] = start[best];
-        out[c] = static_cast<uint8_t>(best);
+        }
+        best[c] = static_cast<unsigned>(std::min_element(errors, errors + numCoef) - errors);
+        ch[c] = start[best[c]];
+        out[c] = static_cast<uint8_t>(best[c]);
     }
     for (std::size_t c = 0; c < h; ++c) {
         orvel::putLE16(out + h + 2 * c, static_cast<uint16_t>(ch[c].delta));
@@ -448,6 +464,18 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
     uint8_t *codes = out + 7 * h;
     const int16_t *samples = in + 2 * h;
     std::size_t c = 0;
+    if (lanes) {
+        for (std::size_t i = 0; i < 2 * codeBytes; ++i) {
+            const unsigned n = laneCodes[c * laneCodesPerChannel + i / h * kLanes + best[c]];
+            if ((i & 1) == 0)
+                codes[i >> 1] = static_cast<uint8_t>(n << 4);
+            else
+                codes[i >> 1] |= static_cast<uint8_t>(n);
+            if (++c == h)
+                c = 0;
+        }
+        return 7 * h + codeBytes;
+    }
     for (std::size_t i = 0; i < 2 * codeBytes; ++i) {
         const int32_t p = predict(ch[c]);
         const int32_t n = encodeCode(ch[c], p, samples[i]);
