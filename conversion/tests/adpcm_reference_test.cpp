@@ -1,6 +1,6 @@
-// The Microsoft ADPCM codec against a plain one-sample-at-a-time version of itself: the fast
-// loops must give the same bytes and samples for every input, including damaged headers, extreme
-// coefficients from a file, odd block sizes and blocks cut short.
+// The Microsoft and IMA ADPCM codecs against plain one-sample-at-a-time versions of themselves:
+// the fast loops must give the same bytes and samples for every input, including damaged headers,
+// extreme coefficients from a file, odd block sizes and blocks cut short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,6 +227,83 @@ TEST(MsAdpcmReference, EncodingMatchesThePlainEncoder) {
                                                      << f.samplesPerBlock << " per block, signal " << kind << ", "
                                                      << frames << " frames";
             }
+        }
+    }
+}
+
+namespace plain {
+
+std::vector<int16_t> imaDecode(const ImaAdpcmFormat &f, const std::vector<uint8_t> &in) {
+    static const int kStep[89] = {
+        7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+        31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+        130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+        544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+        2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+        9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    static const int kMove[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+    std::vector<int16_t> out;
+    const std::size_t h = f.channels, header = 4 * h;
+    if (h < 1 || h > 2 || f.blockAlign < header)
+        return out;
+    const std::size_t perBlock = std::min<std::size_t>(f.samplesPerBlock, (f.blockAlign - header) / header * 8 + 1);
+    for (std::size_t pos = 0; in.size() - pos >= header; pos += f.blockAlign) {
+        const uint8_t *b = in.data() + pos;
+        const std::size_t blockBytes = std::min<std::size_t>(f.blockAlign, in.size() - pos);
+        int sample[2], index[2];
+        for (std::size_t c = 0; c < h; ++c) {
+            sample[c] = static_cast<int16_t>(b[4 * c] | b[4 * c + 1] << 8);
+            index[c] = std::min<int>(b[4 * c + 2], 88);
+            out.push_back(static_cast<int16_t>(sample[c]));
+        }
+        const std::size_t groups = std::min((perBlock - 1) / 8, (blockBytes - header) / header);
+        const std::size_t first = out.size();
+        out.resize(first + groups * 8 * h);
+        for (std::size_t g = 0; g < groups; ++g)
+            for (std::size_t c = 0; c < h; ++c)
+                for (std::size_t j = 0; j < 8; ++j) {
+                    const unsigned byte = b[header + g * 4 * h + 4 * c + j / 2];
+                    const unsigned code = j % 2 == 0 ? byte & 15 : byte >> 4;
+                    const int step = kStep[index[c]];
+                    int d = step >> 3;
+                    if (code & 4) d += step;
+                    if (code & 2) d += step >> 1;
+                    if (code & 1) d += step >> 2;
+                    sample[c] = std::clamp(sample[c] + ((code & 8) ? -d : d), -32768, 32767);
+                    index[c] = std::clamp(index[c] + kMove[code & 7], 0, 88);
+                    out[first + (g * 8 + j) * h + c] = static_cast<int16_t>(sample[c]);
+                }
+        if (blockBytes < f.blockAlign)
+            break;
+    }
+    return out;
+}
+
+} // namespace plain
+
+TEST(ImaAdpcmReference, DecodingMatchesThePlainDecoder) {
+    std::mt19937 rng(1612);
+    std::uniform_int_distribution<int> byte(0, 255);
+    // Whole and odd block sizes, fewer frames per block than the block holds, a block of only its
+    // header and one too big to decode side by side.
+    const ImaAdpcmFormat formats[] = {{1, 256, 505}, {2, 2048, 2041}, {1, 1024, 2041}, {2, 37, 100},
+                                      {1, 41, 60},   {2, 520, 300},   {1, 4, 1},       {2, 9000, 17977}};
+    for (const ImaAdpcmFormat &f : formats) {
+        std::vector<uint8_t> stream(9 * f.blockAlign + 45);
+        for (uint8_t &b : stream)
+            b = static_cast<uint8_t>(byte(rng));
+        // Quiet stretches keep the step indices low, so that small steps are met as well as the
+        // large ones random codes climb to.
+        for (std::size_t i = 0; i < stream.size(); i += 3)
+            stream[i] &= 0x33;
+        for (std::size_t cut : {stream.size(), stream.size() - 5, std::size_t{4} * f.blockAlign + 3,
+                                std::size_t{4} * f.blockAlign}) {
+            const std::vector<uint8_t> data(stream.begin(), stream.begin() + cut);
+            std::vector<int16_t> got(2 * data.size() + 16);
+            got.resize(imaAdpcmDecode(f, data.data(), data.size(), got.data()));
+            ASSERT_EQ(got, plain::imaDecode(f, data))
+                << f.channels << " ch, align " << f.blockAlign << ", " << f.samplesPerBlock << " per block, "
+                << data.size() << " bytes";
         }
     }
 }
