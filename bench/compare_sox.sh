@@ -4,6 +4,7 @@
 # below 1 means orvelconv is faster). Then the plain WAVE to raw conversion beside dd conv=fsync
 # copying the same file, wall-clock, to a new file and over an existing one.
 # Usage: bench/compare_sox.sh [BUILD_DIR] [SECONDS]
+# COMPARE_ONLY=REGEX runs only the rows whose name matches (grep -E), e.g. COMPARE_ONLY=adpcm.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${ORVEL_BUILD_DIR:-$root/build}}"
@@ -45,8 +46,11 @@ best_of_three() {
 raw_in=(-t raw -r 44100 -e signed -b 16 -c 2)
 printf 'source: %s bytes, 44100 Hz 16-bit stereo\n' "$size"
 printf '%-28s %12s %12s %8s %12s %12s %8s\n' conversion orvelconv_s sox_s ratio orvelconv_cpu sox_cpu cpu_ratio
+only="${COMPARE_ONLY:-}"
+wanted() { [ -z "$only" ] || grep -Eq -- "$only" <<<"$1"; }
 compare() {
   local name=$1; shift
+  wanted "$name" || return 0
   local -a ours=() theirs=()
   while [ "$1" != "--" ]; do ours+=("$1"); shift; done
   shift
@@ -66,13 +70,15 @@ compare "working raw -> wave" --from 0 --raw-bits 16 --raw-channels 2 --raw-sign
   "$work/source.raw" "$work/o2.wav" -- "${raw_in[@]}" "$work/source.raw" "$work/s2.wav"
 compare "wave -> 8-bit mono wave" --bits 8 --channels 1 "$src" "$work/o3.wav" -- "$src" -b 8 -c 1 "$work/s3.wav"
 compare "wave -> ms adpcm wave" --format 8 "$src" "$work/o4.wav" -- "$src" -e ms-adpcm "$work/s4.wav"
+# Without the row above, sox's file is made here.
+wanted "ms adpcm wave -> raw" && [ ! -f "$work/s4.wav" ] && sox -D "$src" -e ms-adpcm "$work/s4.wav"
 compare "ms adpcm wave -> raw" --to 0 "$work/s4.wav" "$work/o5.raw" -- "$work/s4.wav" -t raw -e signed -b 16 "$work/s5.raw"
 # Today's WAVE encodings, written by sox, to the working form.
-sox -D "$src" -e ima-adpcm "$work/ima.wav"
+wanted "ima adpcm wave -> raw" && sox -D "$src" -e ima-adpcm "$work/ima.wav"
 compare "ima adpcm wave -> raw" --to 0 "$work/ima.wav" "$work/o12.raw" -- "$work/ima.wav" -t raw -e signed -b 16 "$work/s12.raw"
-sox -D "$src" -b 24 "$work/pcm24.wav"
+wanted "24-bit wave -> raw" && sox -D "$src" -b 24 "$work/pcm24.wav"
 compare "24-bit wave -> raw" --to 0 "$work/pcm24.wav" "$work/o13.raw" -- "$work/pcm24.wav" -t raw -e signed -b 16 "$work/s13.raw"
-sox -D "$src" -e floating-point -b 32 "$work/float32.wav"
+wanted "float wave -> raw" && sox -D "$src" -e floating-point -b 32 "$work/float32.wav"
 compare "float wave -> raw" --to 0 "$work/float32.wav" "$work/o15.raw" -- "$work/float32.wav" -t raw -e signed -b 16 "$work/s15.raw"
 compare "wave -> aiff" --to 15 "$src" "$work/o6.aiff" -- "$src" "$work/s6.aiff"
 compare "aiff -> working raw" --to 0 "$work/s6.aiff" "$work/o7.raw" -- "$work/s6.aiff" -t raw -e signed -b 16 "$work/s7.raw"
@@ -83,7 +89,7 @@ compare "voc -> working raw" --to 0 "$work/s8.voc" "$work/o9.raw" -- "$work/s8.v
 compare "wave -> 8svx" --to 7 --bits 8 --channels 1 "$src" "$work/o10.8svx" -- "$src" -b 8 -c 1 "$work/s10.8svx"
 compare "8svx -> working raw" --to 0 "$work/s10.8svx" "$work/o11.raw" -- "$work/s10.8svx" -t raw -e signed -b 16 "$work/s11.raw"
 # 24-bit samples narrowed to the working form.
-sox -D "$src" -b 24 "$work/s24.aiff"
+wanted "24-bit aiff -> working raw" && sox -D "$src" -b 24 "$work/s24.aiff"
 compare "24-bit aiff -> working raw" --to 0 "$work/s24.aiff" "$work/o14.raw" -- \
   "$work/s24.aiff" -t raw -e signed -b 16 "$work/s14.raw"
 
@@ -93,6 +99,7 @@ compare "24-bit aiff -> working raw" --to 0 "$work/s24.aiff" "$work/o14.raw" -- 
 printf '\n%-28s %12s %12s %8s\n' "conversion (wall-clock)" orvelconv_s dd_s ratio
 against_dd() {
   local name=$1
+  wanted "$name" || return 0
   local a b
   a=$(best_of_three "$orvelconv" convert --to 0 "$src" "$work/d1.raw")
   b=$(best_of_three dd if="$src" of="$work/d2.raw" bs=1M conv=fsync status=none)

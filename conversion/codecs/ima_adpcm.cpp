@@ -67,6 +67,54 @@ inline void expandGroup(Channel &c, const uint8_t *bytes, int16_t *out, std::siz
     }
 }
 
+// Whole blocks decoded side by side (four mono or two stereo), and the most bytes of them copied
+// aside at once.
+constexpr std::size_t kChains = 4;
+constexpr std::size_t kAsideBytes = 16384;
+
+// Reads a block header into its channels and stores the first frame; returns the samples stored.
+std::size_t startBlock(const uint8_t *block, std::size_t h, Channel *ch, int16_t *out) {
+    for (std::size_t c = 0; c < h; ++c) {
+        ch[c].sample = static_cast<int16_t>(orvel::getLE16(block + 4 * c));
+        ch[c].index = std::min<int32_t>(block[4 * c + 2], 88);
+    }
+    for (std::size_t c = 0; c < h; ++c) out[c] = static_cast<int16_t>(ch[c].sample);
+    return h;
+}
+
+// Decodes kChains / h whole blocks of groups groups each; every sample waits for the one before
+// it in its channel, and the blocks' channels are independent, so stepping them together gives
+// the processor work to overlap. The bytes are copied aside first, as out may lie below in and
+// the blocks' outputs come out of order. Returns the samples stored.
+std::size_t decodeWholeBlocks(const uint8_t *in, std::size_t h, std::size_t blockAlign, std::size_t groups, int16_t *out) {
+    const std::size_t blocks = kChains / h;
+    const std::size_t perBlock = h + 8 * h * groups;
+    uint8_t aside[kAsideBytes];
+    std::memcpy(aside, in, blocks * blockAlign);
+    Channel ch[kChains];
+    for (std::size_t k = 0; k < blocks; ++k) startBlock(aside + k * blockAlign, h, ch + k * h, out + k * perBlock);
+    // The channels as plain locals, so that their state stays in registers.
+    Channel a = ch[0], b = ch[1], c = ch[2], d = ch[3];
+    const uint8_t *codes = aside + 4 * h;
+    int16_t *o = out + h;
+    if (h == 1) {
+        for (std::size_t g = 0; g < groups; ++g, codes += 4, o += 8) {
+            expandGroup(a, codes, o, 1);
+            expandGroup(b, codes + blockAlign, o + perBlock, 1);
+            expandGroup(c, codes + 2 * blockAlign, o + 2 * perBlock, 1);
+            expandGroup(d, codes + 3 * blockAlign, o + 3 * perBlock, 1);
+        }
+    } else {
+        for (std::size_t g = 0; g < groups; ++g, codes += 8, o += 16) {
+            expandGroup(a, codes, o, 2);
+            expandGroup(b, codes + 4, o + 1, 2);
+            expandGroup(c, codes + blockAlign, o + perBlock, 2);
+            expandGroup(d, codes + blockAlign + 4, o + perBlock + 1, 2);
+        }
+    }
+    return blocks * perBlock;
+}
+
 } // namespace
 
 uint32_t imaAdpcmBlockCapacity(uint16_t channels, uint16_t blockAlign) {
@@ -94,16 +142,17 @@ std::size_t imaAdpcmDecode(const ImaAdpcmFormat &f, const uint8_t *in, std::size
     const std::size_t perBlock = std::min<std::size_t>(f.samplesPerBlock, imaAdpcmBlockCapacity(f.channels, f.blockAlign));
     if (perBlock == 0) return 0;
     std::size_t written = 0;
-    for (std::size_t pos = 0; bytes - pos >= header; pos += f.blockAlign) {
+    std::size_t pos = 0;
+    const std::size_t wholeGroups = std::min((perBlock - 1) / 8, (f.blockAlign - header) / header);
+    const std::size_t together = kChains / h * f.blockAlign;
+    if (together <= kAsideBytes)
+        for (; bytes - pos >= together; pos += together)
+            written += decodeWholeBlocks(in + pos, h, f.blockAlign, wholeGroups, out + written);
+    for (; bytes - pos >= header; pos += f.blockAlign) {
         const uint8_t *block = in + pos;
         const std::size_t blockBytes = std::min<std::size_t>(f.blockAlign, bytes - pos);
         Channel ch[2];
-        for (std::size_t c = 0; c < h; ++c) {
-            ch[c].sample = static_cast<int16_t>(orvel::getLE16(block + 4 * c));
-            ch[c].index = std::min<int32_t>(block[4 * c + 2], 88);
-        }
-        for (std::size_t c = 0; c < h; ++c) out[written + c] = static_cast<int16_t>(ch[c].sample);
-        written += h;
+        written += startBlock(block, h, ch, out + written);
 
         // Groups of 8 frames; each group's bytes are read before its samples are stored.
         const std::size_t groups = std::min((perBlock - 1) / 8, (blockBytes - header) / header);

@@ -6,6 +6,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORVEL_MS_ADPCM_LANES 1
+#endif
 
 #include "endian.h"
 
@@ -109,6 +115,212 @@ void decodeCodes(Channel first, Channel second, const uint8_t *codes, std::size_
         o[i] = static_cast<int16_t>(advance(first, predict(first), kSigned[codes[i >> 1] >> 4]));
 }
 
+// Reads a block header into its channels and stores the first two frames; returns the samples
+// stored.
+std::size_t startBlock(const MsAdpcmFormat &f, unsigned numCoef, const uint8_t *block, Channel *ch, int16_t *out) {
+    const std::size_t h = f.channels;
+    for (std::size_t c = 0; c < h; ++c) {
+        // A damaged index takes the first pair rather than losing the rest of the file.
+        const unsigned index = block[c] < numCoef ? block[c] : 0;
+        ch[c].coef1 = f.coef[index][0];
+        ch[c].coef2 = f.coef[index][1];
+        ch[c].delta = static_cast<int16_t>(orvel::getLE16(block + h + 2 * c));
+        ch[c].sample1 = static_cast<int16_t>(orvel::getLE16(block + 3 * h + 2 * c));
+        ch[c].sample2 = static_cast<int16_t>(orvel::getLE16(block + 5 * h + 2 * c));
+    }
+    for (std::size_t c = 0; c < h; ++c)
+        out[c] = static_cast<int16_t>(ch[c].sample2);
+    for (std::size_t c = 0; c < h; ++c)
+        out[h + c] = static_cast<int16_t>(ch[c].sample1);
+    return 2 * h;
+}
+
+// Whether the processor has the vector steps below.
+bool haveLanes() {
+#ifdef ORVEL_MS_ADPCM_LANES
+    static const bool have = __builtin_cpu_supports("sse4.1");
+    return have;
+#else
+    return false;
+#endif
+}
+
+// A lane's two coefficients in 16-bit halves go through one multiply-add, whose sum does not fit
+// when both are -32768.
+bool fitsLane(int32_t coef1, int32_t coef2) { return coef1 != -32768 || coef2 != -32768; }
+
+// Channels decoded side by side in vector lanes: 8 mono blocks or 4 stereo ones, and the most
+// bytes of them copied aside at once.
+constexpr std::size_t kLanes = 8;
+constexpr std::size_t kAsideBytes = 16384;
+
+#ifdef ORVEL_MS_ADPCM_LANES
+// Four channels' states in 32-bit vector lanes. Each lane holds its two samples as 16-bit halves
+// (sample 1 low) beside its two coefficients, so that one multiply-add forms the prediction
+// (every lane must pass fitsLane). The clamps and the delta's product are the scalar step's.
+struct Lanes {
+    __m128i pair, coef, delta;
+};
+
+__attribute__((target("sse4.1"))) inline Lanes loadLanes(const Channel &a, const Channel &b, const Channel &c,
+                                                          const Channel &d) {
+    const auto w = [](int32_t v) { return static_cast<int16_t>(v); };
+    return {_mm_setr_epi16(w(a.sample1), w(a.sample2), w(b.sample1), w(b.sample2), w(c.sample1), w(c.sample2),
+                           w(d.sample1), w(d.sample2)),
+            _mm_setr_epi16(w(a.coef1), w(a.coef2), w(b.coef1), w(b.coef2), w(c.coef1), w(c.coef2), w(d.coef1),
+                           w(d.coef2)),
+            _mm_setr_epi32(a.delta, b.delta, c.delta, d.delta)};
+}
+
+__attribute__((target("sse4.1"))) inline __m128i predictLanes(const Lanes &l) {
+    return _mm_srai_epi32(_mm_madd_epi16(l.pair, l.coef), 8);
+}
+
+// advance() in every lane; returns the new samples.
+__attribute__((target("sse4.1"))) inline __m128i advanceLanes(Lanes &l, __m128i prediction, __m128i code,
+                                                              __m128i adapt) {
+    const __m128i sample = _mm_max_epi32(
+        _mm_min_epi32(_mm_add_epi32(prediction, _mm_mullo_epi32(code, l.delta)), _mm_set1_epi32(32767)),
+        _mm_set1_epi32(-32768));
+    l.delta = _mm_max_epi32(_mm_min_epi32(_mm_srai_epi32(_mm_mullo_epi32(l.delta, adapt), 8), _mm_set1_epi32(kMaxDelta)),
+                            _mm_set1_epi32(16));
+    l.pair = _mm_blend_epi16(_mm_slli_epi32(l.pair, 16), sample, 0x55);
+    return sample;
+}
+
+// Decodes kLanes channels side by side: mono, lane k is block k; stereo, lanes 2k and 2k + 1 are
+// block k's left and right. codes holds each block's codes, bytesPerBlock apart; steps is the
+// number of codes per lane.
+template <bool Stereo>
+__attribute__((target("sse4.1"))) void decodeLanes(Channel (&ch)[kLanes], const uint8_t *codes, std::size_t bytesPerBlock,
+                                                   std::size_t steps, int16_t *const (&out)[kLanes]) {
+    Lanes lanes[2] = {loadLanes(ch[0], ch[1], ch[2], ch[3]), loadLanes(ch[4], ch[5], ch[6], ch[7])};
+    for (std::size_t i = 0; i < steps; ++i) {
+        // Lane k's code: mono, block k's code i; stereo, block k / 2's frame i, left in the high
+        // nibble and right in the low.
+        unsigned nib[kLanes];
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const unsigned byte = Stereo ? codes[k / 2 * bytesPerBlock + i] : codes[k * bytesPerBlock + (i >> 1)];
+            nib[k] = (Stereo ? (k & 1) : (i & 1)) ? byte & 15 : byte >> 4;
+        }
+        for (int v = 0; v < 2; ++v) {
+            const unsigned *q = nib + 4 * v;
+            const __m128i n = _mm_setr_epi32(kSigned[q[0]], kSigned[q[1]], kSigned[q[2]], kSigned[q[3]]);
+            const __m128i adapt = _mm_setr_epi32(kAdaptation[q[0]], kAdaptation[q[1]], kAdaptation[q[2]], kAdaptation[q[3]]);
+            const __m128i sample = advanceLanes(lanes[v], predictLanes(lanes[v]), n, adapt);
+            int16_t *const *o = out + 4 * v;
+            const std::size_t at = Stereo ? 2 * i : i;
+            o[0][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 0));
+            o[1][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 2));
+            o[2][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 4));
+            o[3][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 6));
+        }
+    }
+}
+
+// The adaptation table as two byte lookups, its values' low and high bytes by code. A lane's
+// index sits in its lowest byte and its other three bytes look up nothing (zero).
+struct AdaptationBytes {
+    uint8_t low[16], high[16];
+};
+constexpr AdaptationBytes makeAdaptationBytes() {
+    AdaptationBytes t{};
+    for (int k = 0; k < 16; ++k) {
+        t.low[k] = static_cast<uint8_t>(kAdaptation[k] & 255);
+        t.high[k] = static_cast<uint8_t>(kAdaptation[k] >> 8);
+    }
+    return t;
+}
+constexpr AdaptationBytes kAdaptationBytes = makeAdaptationBytes();
+
+// blockErrors for up to kLanes trials in vector lanes (each must pass fitsLane). The code's
+// division is done in single precision: every dividend (a sample less a prediction, below 2^24
+// as predictions are below 2^23) and every delta (16 to kMaxDelta) is an integer below 2^24, and
+// then the truncated quotient is the integer one. A quotient's rounding error is below
+// |dividend| / delta x 2^-24 < 1 / delta, while a quotient that is not a whole number lies at
+// least 1 / delta from the next whole numbers either side, so rounding never crosses one.
+// Each frame's codes of the eight lanes (low nibbles) go to laneCodes, 8 bytes a frame from the
+// third, so that the chosen trial's codes need not be worked out again.
+__attribute__((target("sse4.1"))) void blockErrorsLanes(const Channel *trials, std::size_t n, const int16_t *in,
+                                                        std::size_t h, std::size_t frames, int64_t *errors,
+                                                        uint8_t *laneCodes) {
+    // Lanes past n repeat the first trial; their sums are not read.
+    const auto trial = [&](std::size_t k) -> const Channel & { return trials[k < n ? k : 0]; };
+    Lanes lanes[2] = {loadLanes(trial(0), trial(1), trial(2), trial(3)), loadLanes(trial(4), trial(5), trial(6), trial(7))};
+    __m128i sumLow[2] = {_mm_setzero_si128(), _mm_setzero_si128()}, sumHigh[2] = {sumLow[0], sumLow[1]};
+    const __m128i codeLow = _mm_set1_epi32(-8), codeHigh = _mm_set1_epi32(7);
+    const __m128i adaptLow = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kAdaptationBytes.low));
+    const __m128i adaptHigh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kAdaptationBytes.high));
+    const __m128i nibble = _mm_set1_epi32(15), otherBytes = _mm_set1_epi32(static_cast<int32_t>(0x80808000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t i = 2; i < frames; ++i) {
+        const __m128i s = _mm_set1_epi32(in[i * h]);
+        __m128i codes[2];
+        for (int v = 0; v < 2; ++v) {
+            const __m128i prediction = predictLanes(lanes[v]);
+            const __m128 quotient =
+                _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(s, prediction)), _mm_cvtepi32_ps(lanes[v].delta));
+            const __m128i code = _mm_max_epi32(_mm_min_epi32(_mm_cvttps_epi32(quotient), codeHigh), codeLow);
+            codes[v] = _mm_and_si128(code, nibble);
+            const __m128i index = _mm_or_si128(codes[v], otherBytes);
+            const __m128i adapt = _mm_or_si128(_mm_shuffle_epi8(adaptLow, index),
+                                               _mm_slli_epi32(_mm_shuffle_epi8(adaptHigh, index), 8));
+            const __m128i sample = advanceLanes(lanes[v], prediction, code, adapt);
+            // The squared error is below 2^32 and taken unsigned; a 128th of it is below 2^25.
+            const __m128i diff = _mm_sub_epi32(sample, s);
+            const __m128i term = _mm_srli_epi32(_mm_mullo_epi32(diff, diff), 7);
+            sumLow[v] = _mm_add_epi64(sumLow[v], _mm_unpacklo_epi32(term, zero));
+            sumHigh[v] = _mm_add_epi64(sumHigh[v], _mm_unpackhi_epi32(term, zero));
+        }
+        const __m128i words = _mm_packus_epi32(codes[0], codes[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(laneCodes + 8 * (i - 2)), _mm_packus_epi16(words, words));
+    }
+    int64_t all[kLanes];
+    for (int v = 0; v < 2; ++v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(all + 4 * v), sumLow[v]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(all + 4 * v + 2), sumHigh[v]);
+    }
+    std::copy(all, all + n, errors);
+}
+
+#endif
+
+// Decodes the whole mono or stereo blocks that fill kLanes lanes from in when the processor has
+// the vector steps; returns the samples stored, 0 when it cannot. The blocks' bytes are copied
+// aside first, as out may lie below in and their outputs come out of order.
+std::size_t decodeWholeBlocks(const MsAdpcmFormat &f, unsigned numCoef, const uint8_t *in, std::size_t codeFrames,
+                              int16_t *out) {
+    const std::size_t h = f.channels;
+    const std::size_t blocks = kLanes / h;
+    if (!haveLanes())
+        return 0;
+    uint8_t aside[kAsideBytes];
+    std::memcpy(aside, in, blocks * f.blockAlign);
+    const std::size_t count = std::min(codeFrames, (f.blockAlign - 7 * h) * 2 / h) * h;
+    for (std::size_t k = 0; k < blocks; ++k)
+        for (std::size_t c = 0; c < h; ++c) {
+            const unsigned index = aside[k * f.blockAlign + c] < numCoef ? aside[k * f.blockAlign + c] : 0;
+            if (!fitsLane(f.coef[index][0], f.coef[index][1]))
+                return 0;
+        }
+    Channel ch[kLanes];
+    int16_t *starts[kLanes];
+    for (std::size_t k = 0; k < blocks; ++k) {
+        int16_t *o = out + k * (2 * h + count);
+        startBlock(f, numCoef, aside + k * f.blockAlign, ch + k * h, o);
+        for (std::size_t c = 0; c < h; ++c)
+            starts[k * h + c] = o + 2 * h + c;
+    }
+#ifdef ORVEL_MS_ADPCM_LANES
+    const std::size_t steps = count / h;
+    if (h == 1)
+        decodeLanes<false>(ch, aside + 7 * h, f.blockAlign, steps, starts);
+    else
+        decodeLanes<true>(ch, aside + 7 * h, f.blockAlign, steps, starts);
+#endif
+    return blocks * (2 * h + count);
+}
+
 } // namespace
 
 const int16_t kMsAdpcmStandardCoef[7][2] = {{256, 0},   {512, -256}, {0, 0},      {192, 64},
@@ -153,28 +365,25 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
     if (numCoef == 0)
         return 0;
     std::size_t written = 0;
-    for (std::size_t pos = 0; bytes - pos >= header; pos += f.blockAlign) {
+    std::size_t pos = 0;
+    // Mono and stereo, the common cases, take whole blocks side by side.
+    if (h <= 2 && kLanes * f.blockAlign <= kAsideBytes) {
+        const std::size_t group = kLanes / h * f.blockAlign;
+        for (; bytes - pos >= group; pos += group) {
+            const std::size_t n = decodeWholeBlocks(f, numCoef, in + pos, codeFrames, out + written);
+            if (n == 0)
+                break;
+            written += n;
+        }
+    }
+    for (; bytes - pos >= header; pos += f.blockAlign) {
         const uint8_t *block = in + pos;
         const std::size_t blockBytes = std::min<std::size_t>(f.blockAlign, bytes - pos);
         // The whole header is read before anything is stored: out may lie below in.
         Channel ch[kMsAdpcmMaxChannels];
-        for (std::size_t c = 0; c < h; ++c) {
-            // A damaged index takes the first pair rather than losing the rest of the file.
-            const unsigned index = block[c] < numCoef ? block[c] : 0;
-            ch[c].coef1 = f.coef[index][0];
-            ch[c].coef2 = f.coef[index][1];
-            ch[c].delta = static_cast<int16_t>(orvel::getLE16(block + h + 2 * c));
-            ch[c].sample1 = static_cast<int16_t>(orvel::getLE16(block + 3 * h + 2 * c));
-            ch[c].sample2 = static_cast<int16_t>(orvel::getLE16(block + 5 * h + 2 * c));
-        }
-        for (std::size_t c = 0; c < h; ++c)
-            out[written + c] = static_cast<int16_t>(ch[c].sample2);
-        for (std::size_t c = 0; c < h; ++c)
-            out[written + h + c] = static_cast<int16_t>(ch[c].sample1);
-        written += 2 * h;
+        written += startBlock(f, numCoef, block, ch, out + written);
 
-        // Whole frames only, as far as the block's codes go. Mono and stereo, the common cases,
-        // take a byte at a time; each byte is read before its two samples are stored.
+        // Whole frames only, as far as the block's codes go.
         const uint8_t *codes = block + header;
         const std::size_t count = std::min(codeFrames, (blockBytes - header) * 2 / h) * h;
         if (h <= 2) {
@@ -197,8 +406,7 @@ std::size_t msAdpcmDecode(const MsAdpcmFormat &f, const uint8_t *in, std::size_t
             } else {
                 nibble = byte & 15;
             }
-            const int32_t n = static_cast<int32_t>(nibble ^ 8) - 8;
-            out[written++] = static_cast<int16_t>(advance(ch[c], predict(ch[c]), n));
+            out[written++] = static_cast<int16_t>(advance(ch[c], predict(ch[c]), kSigned[nibble]));
             if (++c == h)
                 c = 0;
         }
@@ -214,10 +422,18 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
     if (!channelsSupported(f) || frames < 2 || numCoef == 0)
         return 0;
 
+    // The vector lanes keep every trial's codes when they fit aside.
+    constexpr std::size_t kLaneCodeBytes = 32768;
+    const bool lanes = haveLanes() && numCoef <= kLanes && kLanes * (frames - 2) * h <= kLaneCodeBytes &&
+                       std::all_of(f.coef, f.coef + numCoef, [](const int16_t *pair) { return fitsLane(pair[0], pair[1]); });
+    uint8_t laneCodes[kLaneCodeBytes];
+    const std::size_t laneCodesPerChannel = kLanes * (frames - 2);
+
     // Per channel, the coefficient pair that reconstructs this block best (the lowest on ties).
     Channel ch[kMsAdpcmMaxChannels];
+    unsigned best[kMsAdpcmMaxChannels];
     for (std::size_t c = 0; c < h; ++c) {
-        Channel start[kMaxCoefs], trials[kMaxCoefs];
+        Channel start[kMaxCoefs];
         int64_t errors[kMaxCoefs];
         for (unsigned k = 0; k < numCoef; ++k) {
             start[k].coef1 = f.coef[k][0];
@@ -225,12 +441,17 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
             start[k].delta = initialDelta(in + c, h, frames, start[k].coef1, start[k].coef2);
             start[k].sample2 = in[c];
             start[k].sample1 = in[h + c];
-            trials[k] = start[k];
         }
-        blockErrors(trials, numCoef, in + c, h, frames, errors);
-        const unsigned best = static_cast<unsigned>(std::min_element(errors, errors + numCoef) - errors);
-        ch[c] = start[best];
-        out[c] = static_cast<uint8_t>(best);
+        if (lanes) {
+            blockErrorsLanes(start, numCoef, in + c, h, frames, errors, laneCodes + c * laneCodesPerChannel);
+        } else {
+            Channel trials[kMaxCoefs];
+            std::copy(start, start + numCoef, trials);
+            blockErrors(trials, numCoef, in + c, h, frames, errors);
+        }
+        best[c] = static_cast<unsigned>(std::min_element(errors, errors + numCoef) - errors);
+        ch[c] = start[best[c]];
+        out[c] = static_cast<uint8_t>(best[c]);
     }
     for (std::size_t c = 0; c < h; ++c) {
         orvel::putLE16(out + h + 2 * c, static_cast<uint16_t>(ch[c].delta));
@@ -243,6 +464,18 @@ std::size_t msAdpcmEncodeBlock(const MsAdpcmFormat &f, const int16_t *in, std::s
     uint8_t *codes = out + 7 * h;
     const int16_t *samples = in + 2 * h;
     std::size_t c = 0;
+    if (lanes) {
+        for (std::size_t i = 0; i < 2 * codeBytes; ++i) {
+            const unsigned n = laneCodes[c * laneCodesPerChannel + i / h * kLanes + best[c]];
+            if ((i & 1) == 0)
+                codes[i >> 1] = static_cast<uint8_t>(n << 4);
+            else
+                codes[i >> 1] |= static_cast<uint8_t>(n);
+            if (++c == h)
+                c = 0;
+        }
+        return 7 * h + codeBytes;
+    }
     for (std::size_t i = 0; i < 2 * codeBytes; ++i) {
         const int32_t p = predict(ch[c]);
         const int32_t n = encodeCode(ch[c], p, samples[i]);
