@@ -149,9 +149,10 @@ int16_t chooseYamahaLayout(int fd, uint32_t dataSize, uint16_t channels, uint16_
     return SMPCONV_OK;
 }
 
-// Ends of a walk that did not find its chunk: a failed seek, or missing.
+// The code of a walk that ended without its chunk: a failed seek, or missing.
 int16_t walkEnded(const RiffWalker &walk, int16_t missing) {
-    return walk.seekFailed() ? SMPCONV_ERR_SEEK : missing;
+    if (walk.seekFailed()) return SMPCONV_ERR_SEEK;
+    return missing;
 }
 
 // What the reader takes from "fmt ".
