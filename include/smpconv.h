@@ -101,6 +101,18 @@ enum {
     SMP_FMT_DEFAULT = 0xFFFF
 };
 
+/* WAVE format tags: wFormatTag of a WAVE file, as its "fmt " chunk states the encoding. */
+enum {
+    SMP_WAVE_TAG_PCM = 1,
+    SMP_WAVE_TAG_MS_ADPCM = 2,
+    SMP_WAVE_TAG_FLOAT = 3,
+    SMP_WAVE_TAG_ALAW = 6,
+    SMP_WAVE_TAG_MULAW = 7,
+    SMP_WAVE_TAG_IMA_ADPCM = 0x11,
+    SMP_WAVE_TAG_YAMAHA_ADPCM = 0x20,
+    SMP_WAVE_TAG_EXTENSIBLE = 0xFFFE
+};
+
 /* Error codes; the text of code -N is string N. */
 enum {
     SMPCONV_OK = 0,

@@ -13,19 +13,11 @@
 #include "endian.h"
 #include "file_io.h"
 #include "format_io.h"
+#include "riff.h"
 #include "smpconv_internal.h"
 
 namespace smpconv {
 namespace {
-
-constexpr uint16_t kTagPcm = 1;
-constexpr uint16_t kTagMsAdpcm = 2;
-constexpr uint16_t kTagYamahaAdpcm = 0x20;
-constexpr uint16_t kTagFloat = 3;
-constexpr uint16_t kTagAlaw = 6;
-constexpr uint16_t kTagMulaw = 7;
-constexpr uint16_t kTagImaAdpcm = 0x11;
-constexpr uint16_t kTagExtensible = 0xFFFE;
 
 // Largest Microsoft ADPCM block we read: one block, decoded, must fit a quarter of the conversion
 // buffer even when the engine also doubles it from mono to stereo.
@@ -44,34 +36,6 @@ constexpr RefusedTag kRefusedTags[] = {
 // The tail of the sub-format GUID that WAVE_FORMAT_EXTENSIBLE shares with the plain tags: the
 // sub-format's first two bytes are then the plain tag.
 constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-struct ChunkHeader {
-    char id[4];
-    uint32_t size;
-    long long bodyStart;
-    long long end() const { return bodyStart + size + (size & 1); } // with the pad byte
-    bool is(const char *tag) const { return std::memcmp(id, tag, 4) == 0; }
-};
-
-// Reads the chunk header at the handle's position; false at the end of the file.
-bool readChunkHeader(int fd, ChunkHeader &c) {
-    uint8_t raw[8];
-    if (!readExact(fd, raw, 8)) return false;
-    std::memcpy(c.id, raw, 4);
-    c.size = orvel::getLE32(raw + 4);
-    c.bodyStart = orvel::fileTell(fd);
-    return c.bodyStart >= 0;
-}
-
-// Walks chunks from the handle's position until one with the id; leaves the handle at its body.
-// Returns 0, missingCode when the file ends first, or -3 when a skip fails.
-int16_t findChunk(int fd, const char *tag, ChunkHeader &c, int16_t missingCode) {
-    for (;;) {
-        if (!readChunkHeader(fd, c)) return missingCode;
-        if (c.is(tag)) return SMPCONV_OK;
-        if (orvel::fileSeek(fd, c.end()) < 0) return SMPCONV_ERR_SEEK;
-    }
-}
 
 // Reads the Microsoft ADPCM part of "fmt " (the body holds at least the 18-byte head) into the
 // decoder's format. Refuses what the decoder could not take in whole blocks.
@@ -100,7 +64,7 @@ int16_t readMsAdpcmFormat(const std::vector<uint8_t> &body, uint16_t channels, u
 
 // PCM and float by their container width; SMP_FMT_COUNT for a width not decoded.
 uint16_t linearFormat(uint16_t tag, uint16_t bits) {
-    if (tag == kTagFloat) return bits == 32 ? SMP_FMT_FLOAT32 : bits == 64 ? SMP_FMT_FLOAT64 : SMP_FMT_COUNT;
+    if (tag == SMP_WAVE_TAG_FLOAT) return bits == 32 ? SMP_FMT_FLOAT32 : bits == 64 ? SMP_FMT_FLOAT64 : SMP_FMT_COUNT;
     if (bits == 0 || bits > 32) return SMP_FMT_COUNT;
     if (bits <= 8) return SMP_FMT_8BIT_UNSIGNED;
     if (bits <= 16) return SMP_FMT_16BIT_SIGNED;
@@ -185,94 +149,127 @@ int16_t chooseYamahaLayout(int fd, uint32_t dataSize, uint16_t channels, uint16_
     return SMPCONV_OK;
 }
 
-} // namespace
-} // namespace smpconv
+// The code of a walk that ended without its chunk: a failed seek, or missing.
+int16_t walkEnded(const RiffWalker &walk, int16_t missing) {
+    if (walk.seekFailed()) return SMPCONV_ERR_SEEK;
+    return missing;
+}
 
-using namespace smpconv;
-
-extern "C" {
-
-int16_t QSREADWAVEINFO(int fd, SAMPLEFILEINFO *info, uint16_t, uint16_t flags) {
-    if (!info) return SMPCONV_ERR_READ;
-    if (orvel::fileSeek(fd, 0) < 0) return SMPCONV_ERR_SEEK;
-    ChunkHeader riff;
-    if (!readChunkHeader(fd, riff) || !riff.is("RIFF")) return SMPCONV_ERR_NO_RIFF;
-    char wave[4];
-    if (!readExact(fd, wave, 4) || std::memcmp(wave, "WAVE", 4) != 0) return SMPCONV_ERR_NO_WAVE;
-
-    ChunkHeader fmt;
-    if (int16_t r = findChunk(fd, "fmt ", fmt, SMPCONV_ERR_NO_FMT)) return r;
+// What the reader takes from "fmt ".
+struct WaveFormat {
+    RiffChunk chunk;
     // The head, and for Microsoft ADPCM the extension with up to 32 coefficient pairs. Fields a
     // short chunk lacks read as 0.
-    std::vector<uint8_t> body(std::min<uint32_t>(fmt.size, 22 + 4 * 32), 0);
-    const std::size_t headBytes = std::min<uint32_t>(fmt.size, 18);
-    if (!readExact(fd, body.data(), headBytes)) return SMPCONV_ERR_FMT_EMPTY;
-    if (body.size() < 18) body.resize(18, 0);
+    std::vector<uint8_t> body;
+    uint16_t tag = 0;
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    uint16_t bits = 0;
+};
 
-    uint16_t tag = orvel::getLE16(&body[0]);
-    const uint16_t channels = orvel::getLE16(&body[2]);
-    const uint32_t rate = orvel::getLE32(&body[4]);
-    const uint16_t bits = orvel::getLE16(&body[14]);
-    info->dwSampleRate = rate;
-    info->wChannels = channels;
-    info->wBitsPerSample = bits;
+// The frames "fact" gives, where the encoding wants them.
+struct FrameCount {
+    uint64_t frames = 0;
+    bool wanted = false; // IMA ADPCM: "fact" may cut the frames the data holds
+    bool seen = false;
+};
+
+// "RIFF", "WAVE" and the head of "fmt " (the handle is left after it), copied into info.
+int16_t readFormatHead(int fd, RiffWalker &walk, WaveFormat &f, SAMPLEFILEINFO *info) {
+    if (orvel::fileSeek(fd, 0) < 0) return SMPCONV_ERR_SEEK;
+    RiffHead head;
+    const RiffHead::Result opened = readRiffHead(fd, head);
+    if (opened == RiffHead::NotRiff) return SMPCONV_ERR_NO_RIFF;
+    if (opened == RiffHead::NoFormType || !head.is("WAVE")) return SMPCONV_ERR_NO_WAVE;
+
+    if (!walk.find("fmt ", f.chunk)) return walkEnded(walk, SMPCONV_ERR_NO_FMT);
+    const uint32_t size = f.chunk.size;
+    f.body.assign(std::min<uint32_t>(size, 22 + 4 * 32), 0);
+    if (!readExact(fd, f.body.data(), std::min<uint32_t>(size, 18))) return SMPCONV_ERR_FMT_EMPTY;
+    if (f.body.size() < 18) f.body.resize(18, 0);
+
+    f.tag = orvel::getLE16(&f.body[0]);
+    f.channels = orvel::getLE16(&f.body[2]);
+    f.rate = orvel::getLE32(&f.body[4]);
+    f.bits = orvel::getLE16(&f.body[14]);
+    info->dwSampleRate = f.rate;
+    info->wChannels = f.channels;
+    info->wBitsPerSample = f.bits;
     info->wFileType = SMP_TYPE_WAVE;
-    info->wFormatTag = tag;
+    info->wFormatTag = f.tag;
     info->wReserved1 = 0;
+    return SMPCONV_OK;
+}
 
-    if (tag == kTagExtensible) {
-        // The sub-format names the encoding; only the plain PCM and float ones are decoded.
-        uint8_t ext[22];
-        if (fmt.size < 40 || !readExact(fd, ext, sizeof ext) ||
-            std::memcmp(ext + 8, kGuidTail, sizeof kGuidTail) != 0) {
-            info->wDataFormat = SMP_FMT_UNKNOWN_WAVE;
-            return SMPCONV_ERR_UNKNOWN_TYPE;
-        }
-        tag = orvel::getLE16(ext + 6);
-        if (tag != kTagPcm && tag != kTagFloat) {
-            info->wDataFormat = SMP_FMT_UNKNOWN_WAVE;
-            return SMPCONV_ERR_UNKNOWN_TYPE;
-        }
+// WAVE_FORMAT_EXTENSIBLE: the sub-format names the encoding, which replaces the tag; only the
+// plain PCM and float ones are decoded.
+int16_t readSubFormat(int fd, WaveFormat &f, SAMPLEFILEINFO *info) {
+    uint8_t ext[22];
+    if (f.chunk.size >= 40 && readExact(fd, ext, sizeof ext) && std::memcmp(ext + 8, kGuidTail, sizeof kGuidTail) == 0) {
+        f.tag = orvel::getLE16(ext + 6);
+        if (f.tag == SMP_WAVE_TAG_PCM || f.tag == SMP_WAVE_TAG_FLOAT) return SMPCONV_OK;
     }
+    info->wDataFormat = SMP_FMT_UNKNOWN_WAVE;
+    return SMPCONV_ERR_UNKNOWN_TYPE;
+}
 
-    for (const RefusedTag &t : kRefusedTags) {
-        if (t.tag == tag) {
-            info->wDataFormat = t.format;
-            return SMPCONV_ERR_UNKNOWN_TYPE;
-        }
+// Microsoft ADPCM's frame count: from the "fact" right after "fmt " or, when the flags allow a
+// file without one, from the size of "data". The walk goes on after "fact", or after "fmt ".
+int16_t readMsAdpcmFrames(int fd, RiffWalker &walk, const WaveFormat &f, uint16_t flags, uint64_t &frames) {
+    const long long afterFmt = f.chunk.next();
+    RiffChunk fact;
+    if (walk.next(fact) && fact.is("fact")) {
+        uint8_t count[4];
+        if (fact.size < 4 || !readExact(fd, count, 4)) return SMPCONV_ERR_FACT_DATA;
+        frames = orvel::getLE32(count);
+        return SMPCONV_OK;
     }
+    if (walk.seekFailed()) return SMPCONV_ERR_SEEK;
+    if (!(flags & SMPCONV_ADPCM_NO_FACT)) return SMPCONV_ERR_NO_FACT;
+    walk.moveTo(afterFmt);
+    RiffChunk data;
+    if (!walk.find("data", data)) return walkEnded(walk, SMPCONV_ERR_NO_DATA);
+    frames = msAdpcmFramesInData(msAdpcmDecodeFormat(), data.size);
+    walk.moveTo(afterFmt);
+    return SMPCONV_OK;
+}
+
+// Sets the data format and stored width of the tag and readies its decoder; the rest of "fmt "
+// is read where the decoder needs it. Whatever part was read, the walk goes on after the chunk.
+int16_t setUpDecoding(int fd, RiffWalker &walk, WaveFormat &f, uint16_t flags, SAMPLEFILEINFO *info,
+                      FrameCount &count) {
+    const uint16_t channels = f.channels;
     // The engine converts mono and stereo only.
     const bool channelsOk = channels == 1 || channels == 2;
-
-    // Whatever part of "fmt " was read, the walk goes on after the whole chunk.
-    uint64_t frames = 0;
-    bool countFrames = false; // IMA ADPCM: "fact" may cut the frames the data holds
-    if (tag == kTagPcm || tag == kTagFloat) {
-        const uint16_t format = linearFormat(tag, bits);
+    switch (f.tag) {
+    case SMP_WAVE_TAG_PCM:
+    case SMP_WAVE_TAG_FLOAT: {
+        const uint16_t format = linearFormat(f.tag, f.bits);
         if (format == SMP_FMT_COUNT) return SMPCONV_ERR_UNKNOWN_TYPE;
         info->wDataFormat = format;
         if (!channelsOk) return SMPCONV_ERR_UNKNOWN_TYPE;
         // Widths up to 8 bits are stored in one byte, 9 to 16 in two; wider ones become words.
-        info->wBitsPerSample = bits > 8 ? 16 : 8;
+        info->wBitsPerSample = f.bits > 8 ? 16 : 8;
         if (const unsigned width = widePcmBytes(format)) info->wStoredBits = static_cast<uint16_t>(8 * width);
-        if (orvel::fileSeek(fd, fmt.end()) < 0) return SMPCONV_ERR_SEEK;
-    } else if (tag == kTagMulaw || tag == kTagAlaw) {
-        info->wDataFormat = tag == kTagMulaw ? SMP_FMT_ULAW : SMP_FMT_ALAW;
-        if (!channelsOk || bits != 8) return SMPCONV_ERR_UNKNOWN_TYPE;
+        return SMPCONV_OK;
+    }
+    case SMP_WAVE_TAG_MULAW:
+    case SMP_WAVE_TAG_ALAW:
+        info->wDataFormat = f.tag == SMP_WAVE_TAG_MULAW ? SMP_FMT_ULAW : SMP_FMT_ALAW;
+        if (!channelsOk || f.bits != 8) return SMPCONV_ERR_UNKNOWN_TYPE;
         info->wBitsPerSample = 16;
         info->wStoredBits = 8;
-        if (orvel::fileSeek(fd, fmt.end()) < 0) return SMPCONV_ERR_SEEK;
-    } else if (tag == kTagImaAdpcm) {
+        return SMPCONV_OK;
+    case SMP_WAVE_TAG_IMA_ADPCM:
         info->wDataFormat = SMP_FMT_DVI_ADPCM;
         info->wBitsPerSample = 16;
         info->wStoredBits = 4;
         if (!channelsOk) return SMPCONV_ERR_UNKNOWN_TYPE;
-        if (fmt.size > 18 && !readExact(fd, body.data() + 18, std::min<std::size_t>(body.size(), 20) - 18))
+        if (f.chunk.size > 18 && !readExact(fd, f.body.data() + 18, std::min<std::size_t>(f.body.size(), 20) - 18))
             return SMPCONV_ERR_FMT_EMPTY;
-        if (int16_t r = readImaAdpcmFormat(body, channels)) return r;
-        if (orvel::fileSeek(fd, fmt.end()) < 0) return SMPCONV_ERR_SEEK;
-        countFrames = true;
-    } else if (tag == kTagYamahaAdpcm) {
+        count.wanted = true;
+        return readImaAdpcmFormat(f.body, channels);
+    case SMP_WAVE_TAG_YAMAHA_ADPCM:
         info->wDataFormat = SMP_FMT_YAMAHA_ADPCM;
         info->wBitsPerSample = 16;
         info->wStoredBits = 4;
@@ -280,64 +277,56 @@ int16_t QSREADWAVEINFO(int fd, SAMPLEFILEINFO *info, uint16_t, uint16_t flags) {
         // Conversions of files in the Ad Lib layout start from the reset state, as those of Ad
         // Lib files do.
         yamahaReset();
-        if (orvel::fileSeek(fd, fmt.end()) < 0) return SMPCONV_ERR_SEEK;
-    } else if (tag == kTagMsAdpcm) {
+        return SMPCONV_OK;
+    case SMP_WAVE_TAG_MS_ADPCM: {
         info->wDataFormat = SMP_FMT_MS_ADPCM;
         info->wBitsPerSample = 16;
         info->wStoredBits = 4;
         if (!channelsOk) return SMPCONV_ERR_UNKNOWN_TYPE;
-        if (fmt.size > 18 && !readExact(fd, body.data() + 18, body.size() - 18)) return SMPCONV_ERR_FMT_EMPTY;
-        if (int16_t r = readMsAdpcmFormat(body, channels, rate)) return r;
-        const long long afterFmt = fmt.end();
-        if (orvel::fileSeek(fd, afterFmt) < 0) return SMPCONV_ERR_SEEK;
-        ChunkHeader fact;
-        if (readChunkHeader(fd, fact) && fact.is("fact")) {
-            uint8_t count[4];
-            if (fact.size < 4 || !readExact(fd, count, 4)) return SMPCONV_ERR_FACT_DATA;
-            frames = orvel::getLE32(count);
-            if (orvel::fileSeek(fd, fact.end()) < 0) return SMPCONV_ERR_SEEK;
-        } else {
-            if (!(flags & SMPCONV_ADPCM_NO_FACT)) return SMPCONV_ERR_NO_FACT;
-            ChunkHeader data;
-            if (orvel::fileSeek(fd, afterFmt) < 0) return SMPCONV_ERR_SEEK;
-            if (int16_t r = findChunk(fd, "data", data, SMPCONV_ERR_NO_DATA)) return r;
-            frames = msAdpcmFramesInData(msAdpcmDecodeFormat(), data.size);
-            if (orvel::fileSeek(fd, afterFmt) < 0) return SMPCONV_ERR_SEEK;
-        }
-        info->dwDataLength = clampLength((frames & ~uint64_t{1}) * 2 * channels);
-    } else {
-        return SMPCONV_ERR_UNKNOWN_TYPE;
+        if (f.chunk.size > 18 && !readExact(fd, f.body.data() + 18, f.body.size() - 18)) return SMPCONV_ERR_FMT_EMPTY;
+        if (int16_t r = readMsAdpcmFormat(f.body, channels, f.rate)) return r;
+        if (int16_t r = readMsAdpcmFrames(fd, walk, f, flags, count.frames)) return r;
+        info->dwDataLength = clampLength((count.frames & ~uint64_t{1}) * 2 * channels);
+        return SMPCONV_OK;
     }
+    default: return SMPCONV_ERR_UNKNOWN_TYPE;
+    }
+}
 
-    // The walk to "data"; a "fact" on the way gives the frame count where one is wanted.
-    ChunkHeader data;
-    bool factSeen = false;
-    for (;;) {
-        if (!readChunkHeader(fd, data)) return SMPCONV_ERR_NO_DATA;
-        if (data.is("data")) break;
-        if (countFrames && data.is("fact") && data.size >= 4) {
-            uint8_t count[4];
-            if (!readExact(fd, count, 4)) return SMPCONV_ERR_FACT_DATA;
-            frames = orvel::getLE32(count);
-            factSeen = true;
+// The walk to "data", which leaves the handle at its body; a "fact" on the way gives the frame
+// count where one is wanted.
+int16_t findData(int fd, RiffWalker &walk, RiffChunk &data, FrameCount &count) {
+    while (walk.next(data)) {
+        if (data.is("data")) return SMPCONV_OK;
+        if (count.wanted && data.is("fact") && data.size >= 4) {
+            uint8_t bytes[4];
+            if (!readExact(fd, bytes, 4)) return SMPCONV_ERR_FACT_DATA;
+            count.frames = orvel::getLE32(bytes);
+            count.seen = true;
         }
-        if (orvel::fileSeek(fd, data.end()) < 0) return SMPCONV_ERR_SEEK;
     }
+    return walkEnded(walk, SMPCONV_ERR_NO_DATA);
+}
+
+// The stored and decoded lengths from the size of "data".
+int16_t setDataLengths(int fd, const RiffChunk &data, const WaveFormat &f, const FrameCount &count,
+                       SAMPLEFILEINFO *info) {
+    const uint16_t channels = f.channels;
     info->dwStoredLength = data.size;
     switch (info->wDataFormat) {
     case SMP_FMT_ULAW:
     case SMP_FMT_ALAW: info->dwDataLength = clampLength(uint64_t{data.size} * 2, 2u * channels); break;
     case SMP_FMT_YAMAHA_ADPCM:
         info->dwDataLength = clampLength(uint64_t{data.size} * 4);
-        if (int16_t r = chooseYamahaLayout(fd, data.size, channels, bits)) return r;
-        break;
+        return chooseYamahaLayout(fd, data.size, channels, f.bits);
     case SMP_FMT_DVI_ADPCM: {
         // Encoders fill the last block up; "fact" says how much of it is sound. A count short of
         // the last block is not that (one common writer puts half the frames of stereo there):
         // all the data is read then.
         const uint64_t held = imaAdpcmFramesInData(imaAdpcmDecodeFormat(), data.size);
-        const bool trims = factSeen && frames < held && frames + imaAdpcmDecodeFormat().samplesPerBlock > held;
-        info->dwDataLength = clampLength((trims ? frames : held) * 2 * channels, 2u * channels);
+        const bool trims = count.seen && count.frames < held &&
+                           count.frames + imaAdpcmDecodeFormat().samplesPerBlock > held;
+        info->dwDataLength = clampLength((trims ? count.frames : held) * 2 * channels, 2u * channels);
         break;
     }
     case SMP_FMT_MS_ADPCM: break;
@@ -351,6 +340,34 @@ int16_t QSREADWAVEINFO(int fd, SAMPLEFILEINFO *info, uint16_t, uint16_t flags) {
         }
     }
     return SMPCONV_OK;
+}
+
+} // namespace
+} // namespace smpconv
+
+using namespace smpconv;
+
+extern "C" {
+
+int16_t QSREADWAVEINFO(int fd, SAMPLEFILEINFO *info, uint16_t, uint16_t flags) {
+    if (!info) return SMPCONV_ERR_READ;
+    RiffWalker walk(fd, 12);
+    WaveFormat format;
+    if (int16_t r = readFormatHead(fd, walk, format, info)) return r;
+    if (format.tag == SMP_WAVE_TAG_EXTENSIBLE)
+        if (int16_t r = readSubFormat(fd, format, info)) return r;
+    for (const RefusedTag &t : kRefusedTags) {
+        if (t.tag == format.tag) {
+            info->wDataFormat = t.format;
+            return SMPCONV_ERR_UNKNOWN_TYPE;
+        }
+    }
+    FrameCount count;
+    if (int16_t r = setUpDecoding(fd, walk, format, flags, info, count)) return r;
+    RiffChunk data;
+    if (int16_t r = findData(fd, walk, data, count)) return r;
+    // The handle stays at the data's first byte.
+    return setDataLengths(fd, data, format, count, info);
 }
 
 int16_t QSWRITEWAVEINFO(int fd, SAMPLEFILEINFO *info) {
@@ -380,7 +397,7 @@ int16_t QSWRITEWAVEINFO(int fd, SAMPLEFILEINFO *info) {
     if (format != SMP_FMT_MS_ADPCM) {
         const uint16_t bits = info->wBitsPerSample;
         const uint32_t length = info->dwDataLength;
-        putHead(clampLength(uint64_t{length} + 36 + (length & 1)), 16, kTagPcm,
+        putHead(clampLength(uint64_t{length} + 36 + (length & 1)), 16, SMP_WAVE_TAG_PCM,
                 static_cast<uint32_t>(uint64_t{channels} * bits * rate / 8), static_cast<uint16_t>((channels * bits + 7) / 8));
         orvel::putLE16(h + 34, bits);
         std::memcpy(h + 36, "data", 4);
@@ -392,7 +409,7 @@ int16_t QSWRITEWAVEINFO(int fd, SAMPLEFILEINFO *info) {
         msAdpcmEncodeFormat() = f;
         const uint32_t frames = info->dwDataLength / channels / 2;
         const uint32_t dataSize = clampLength(msAdpcmEncodedBytes(f, frames));
-        putHead(clampLength(uint64_t{dataSize} + 82 + (dataSize & 1)), 50, kTagMsAdpcm,
+        putHead(clampLength(uint64_t{dataSize} + 82 + (dataSize & 1)), 50, SMP_WAVE_TAG_MS_ADPCM,
                 static_cast<uint32_t>(uint64_t{f.blockAlign} * rate / f.samplesPerBlock), f.blockAlign);
         orvel::putLE16(h + 34, 4);
         orvel::putLE16(h + 36, 32);

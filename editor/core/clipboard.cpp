@@ -21,7 +21,6 @@ namespace orvel::editor {
 
 namespace {
 
-constexpr uint16_t kPcmTag = 1;
 constexpr uint32_t kAskAboveWords = 99999;
 
 // The announcement the editor last put on the platform clipboard; null once it was replaced.
@@ -120,7 +119,7 @@ int importWave(const QByteArray &bytes) {
     wave.wFileType = SMP_TYPE_COUNT;
     const int16_t r = QSREADWAVEINFO(file.get(), &wave, 0, 0);
     const bool formatRead = wave.wFileType == SMP_TYPE_WAVE;
-    if (formatRead && wave.wFormatTag != kPcmTag)
+    if (formatRead && wave.wFormatTag != SMP_WAVE_TAG_PCM)
         return ClipNotPcm;
     // Wider than 16 bits (the library reads those files, but this import copies the data as
     // it is stored), or more than two channels.

@@ -1,5 +1,6 @@
 #include "extra_chunks.h"
 
+#include "conversion/formats/riff.h"
 #include "endian.h"
 #include "file_io.h"
 
@@ -18,17 +19,13 @@ constexpr std::size_t kCopyBuffer = 4096;
 bool readExact(int fd, void *buffer, std::size_t n) { return fileRead(fd, buffer, n) == static_cast<long>(n); }
 bool writeExact(int fd, const void *buffer, std::size_t n) { return fileWrite(fd, buffer, n) == static_cast<long>(n); }
 
-struct Chunk {
-    uint8_t header[8];
-    uint32_t size;
-    long long body; // file position of the body
-};
+using smpconv::RiffChunk;
 
-bool isKnown(const Chunk &c, int fd, bool infoKnown) {
+bool isKnown(const RiffChunk &c, int fd, bool infoKnown) {
     for (const char *id : {"fmt ", "fact", "data"})
-        if (std::memcmp(c.header, id, 4) == 0)
+        if (c.is(id))
             return true;
-    if (!infoKnown || std::memcmp(c.header, "LIST", 4) != 0 || c.size < 4)
+    if (!infoKnown || !c.is("LIST") || c.size < 4)
         return false;
     uint8_t type[4];
     return fileSeek(fd, c.body) >= 0 && readExact(fd, type, 4) && std::memcmp(type, "INFO", 4) == 0;
@@ -36,21 +33,13 @@ bool isKnown(const Chunk &c, int fd, bool infoKnown) {
 
 // Calls visit for each chunk after the form type, within the RIFF size and the file; visit
 // returns false to stop. False when the file is not RIFF.
-bool walkChunks(int fd, const std::function<bool(const Chunk &)> &visit) {
-    uint8_t head[12];
-    if (fileSeek(fd, 0) < 0 || !readExact(fd, head, 12) || std::memcmp(head, "RIFF", 4) != 0)
+bool walkChunks(int fd, const std::function<bool(const RiffChunk &)> &visit) {
+    smpconv::RiffHead head;
+    if (smpconv::readRiffHead(fd, head) != smpconv::RiffHead::Ok)
         return false;
-    const long long size = fileSize(fd);
-    const long long end = std::min<long long>(size, 8LL + getLE32(head + 4));
-    for (long long at = 12; at + 8 <= end;) {
-        Chunk c{};
-        if (fileSeek(fd, at) < 0 || !readExact(fd, c.header, 8))
-            break;
-        c.size = getLE32(c.header + 4);
-        c.body = at + 8;
-        if (!visit(c))
-            break;
-        at = c.body + c.size + (c.size & 1);
+    smpconv::RiffWalker walk(fd, 12, head.end());
+    RiffChunk c;
+    while (walk.next(c) && visit(c)) {
     }
     return true;
 }
@@ -59,7 +48,7 @@ bool walkChunks(int fd, const std::function<bool(const Chunk &)> &visit) {
 
 bool hasExtraChunks(int fd, bool infoKnown) {
     bool found = false;
-    walkChunks(fd, [&](const Chunk &c) {
+    walkChunks(fd, [&](const RiffChunk &c) {
         found = !isKnown(c, fd, infoKnown);
         return !found;
     });
@@ -75,14 +64,17 @@ int32_t copyExtraChunks(int fd, int copyFd, bool infoKnown) {
     }
     int64_t written = 0;
     int32_t error = 0;
-    walkChunks(fd, [&](const Chunk &c) {
+    walkChunks(fd, [&](const RiffChunk &c) {
         if (isKnown(c, fd, infoKnown))
             return true;
         if (fileSeek(fd, c.body) < 0) {
             error = ExtraReadError;
             return false;
         }
-        if (!writeExact(copyFd, c.header, 8)) {
+        uint8_t header[8];
+        std::memcpy(header, c.id, 4);
+        putLE32(header + 4, c.size);
+        if (!writeExact(copyFd, header, 8)) {
             error = ExtraWriteError;
             return false;
         }

@@ -1,5 +1,6 @@
 #include "text_details.h"
 
+#include "conversion/formats/riff.h"
 #include "endian.h"
 #include "file_io.h"
 #include "profile.h"
@@ -203,53 +204,40 @@ std::string detailTextFromFile(const std::string &bytes) {
 }
 
 bool readInfoList(int fd, TextDetails &details) {
-    uint8_t head[12];
-    if (fileSeek(fd, 0) < 0 || !readExact(fd, head, 12) || std::memcmp(head, "RIFF", 4) != 0)
+    smpconv::RiffHead head;
+    if (smpconv::readRiffHead(fd, head) != smpconv::RiffHead::Ok)
         return false;
-    // Find the first LIST of type INFO; other chunks, LIST ones included, are skipped with their pad.
-    long long remaining = -1;
+    // Find the first LIST of type INFO; other chunks, LIST ones included, are passed over whole.
+    smpconv::RiffWalker walk(fd, 12);
+    smpconv::RiffChunk list;
     for (;;) {
-        uint8_t chunk[12];
-        if (!readExact(fd, chunk, 8))
+        if (!walk.find("LIST", list))
             return false;
-        const uint32_t size = getLE32(chunk + 4);
-        if (std::memcmp(chunk, "LIST", 4) == 0 && size >= 4) {
-            if (!readExact(fd, chunk + 8, 4))
-                return false;
-            if (std::memcmp(chunk + 8, "INFO", 4) == 0) {
-                remaining = size - 4;
-                break;
-            }
-            if (fileSeekRelative(fd, static_cast<long long>(size) - 4 + (size & 1)) < 0)
-                return false;
+        if (list.size < 4)
             continue;
-        }
-        if (fileSeekRelative(fd, static_cast<long long>(size) + (size & 1)) < 0)
+        char type[4];
+        if (!readExact(fd, type, 4))
             return false;
-    }
-    std::vector<char> text;
-    while (remaining >= 9) {
-        uint8_t sub[8];
-        if (!readExact(fd, sub, 8))
+        if (std::memcmp(type, "INFO", 4) == 0)
             break;
-        const uint32_t size = getLE32(sub + 4);
-        const long long padded = static_cast<long long>(size) + (size & 1);
-        remaining -= 8 + padded;
+    }
+    const long long listEnd = list.body + list.size;
+    smpconv::RiffWalker entries = smpconv::RiffWalker::inside(fd, list);
+    smpconv::RiffChunk sub;
+    std::vector<char> text;
+    // An entry counts only with at least one byte of the list after its header.
+    while (entries.next(sub) && sub.body < listEnd) {
         int slot = -1;
         for (int i = 0; i < kDetailCount; ++i)
-            if (std::memcmp(sub, kTags[static_cast<std::size_t>(i)].tag, 4) == 0)
+            if (sub.is(kTags[static_cast<std::size_t>(i)].tag))
                 slot = i;
-        if (slot >= 0 && size < 1024) {
-            text.assign(size, '\0');
-            if (!readExact(fd, text.data(), size))
-                break;
-            std::string value(text.data(), ::strnlen(text.data(), size));
-            details.set(slot, detailTextFromFile(value));
-            if ((size & 1) && fileSeekRelative(fd, 1) < 0)
-                break;
-        } else if (fileSeekRelative(fd, padded) < 0) {
+        if (slot < 0 || sub.size >= 1024)
+            continue;
+        text.assign(sub.size, '\0');
+        if (!readExact(fd, text.data(), sub.size))
             break;
-        }
+        std::string value(text.data(), ::strnlen(text.data(), sub.size));
+        details.set(slot, detailTextFromFile(value));
     }
     return true;
 }
