@@ -51,14 +51,10 @@ constexpr uint32_t kRecordLimit = 2000000000u;
 
 class TransportWindow;
 
-struct DeviceDeleter {
-    void operator()(WAVEDEVICE *d) const { FREEWAVEDEVICE(d); }
-};
-
 struct Transport {
     TransportWindow *window = nullptr;
     FrameWindow *frame = nullptr;
-    std::unique_ptr<WAVEDEVICE, DeviceDeleter> device;
+    WaveDevicePtr device;
     uint16_t out = kNoDevice, in = kNoDevice;
     std::vector<uint8_t> scratch;
 
@@ -567,16 +563,29 @@ RecordFormat &recordFormat() {
     return f;
 }
 
-void setWaveDevice(WAVEDEVICE *device); // wave_devices.cpp reallocates through this
+namespace {
 void setWaveDevice(WAVEDEVICE *device) {
     Transport &t = tp();
     t.device.reset(device);
     t.scratch.assign(device ? 2 * size_t(device->dwBufferSize) : 0, 0);
 }
-void setDevices(uint16_t out, uint16_t in);
-void setDevices(uint16_t out, uint16_t in) {
-    tp().out = out;
-    tp().in = in;
+} // namespace
+
+int chooseWaveDevices(QWidget *owner) {
+    Transport &t = tp();
+    // The shared device is never freed under a running transfer.
+    if (t.playing || t.recording)
+        return -1;
+    WaveDeviceChoice choice;
+    if (runWaveDevicesDialog(owner, t.out, t.in, choice) != 0)
+        return -1;
+    t.out = choice.out;
+    t.in = choice.in;
+    if (choice.device)
+        setWaveDevice(choice.device.release());
+    if (editor().frame)
+        editor().frame->updateTransportButtons();
+    return 0;
 }
 
 void installTransport(FrameWindow *frame) {
@@ -613,7 +622,7 @@ void installTransport(FrameWindow *frame) {
         auto mods = editor().keyboardModifiers ? editor().keyboardModifiers() : Qt::KeyboardModifiers();
         record(mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
     });
-    frame->setCommandHandler(CmdWaveDevices, [frame](int) { runWaveDevicesDialog(frame); });
+    frame->setCommandHandler(CmdWaveDevices, [frame](int) { chooseWaveDevices(frame); });
     setTransportState();
 }
 
@@ -782,8 +791,11 @@ void record(bool ctrl, bool shift) {
     if (ed.activeDataWindow && !ctrl) {
         SampleDocument *doc = ed.activeDocument;
         const int32_t cursor = std::clamp<int64_t>(ed.activeDataWindow->view().cursorPos, 0, doc->frames);
-        if (!shift && runRecordIntoDialog(t.frame, doc, ed.activeDocumentWindow ? ed.activeDocumentWindow->windowTitle() : QString()) != 0)
-            return;
+        if (!shift) {
+            if (runRecordIntoDialog(t.frame, doc, ed.activeDocumentWindow ? ed.activeDocumentWindow->windowTitle() : QString(), t.in) != 0)
+                return;
+            recordFormat() = {doc->channels, static_cast<uint16_t>(doc->bitsPerSample == 16 ? 16 : 8), doc->rate};
+        }
         // The recording overwrites the sound from the cursor on: that part is kept for Undo first
         // (the user may refuse when it is larger than the undo buffer).
         doc->cursorPos = cursor;
@@ -797,7 +809,7 @@ void record(bool ctrl, bool shift) {
         return;
     }
     RecordFormat format = recordFormat();
-    if (!shift && runNewDialog(t.frame, NewDialogMode::Record, format) != 0)
+    if (!shift && runNewDialog(t.frame, NewDialogMode::Record, format, t.in) != 0)
         return;
     recordFormat() = format;
     SampleDocument *previous = ed.activeDocument;
@@ -865,33 +877,6 @@ bool startRecordingInto(SampleDocument *doc, uint32_t startOffset, uint32_t byte
         transportHooks().diskBar(true, freeTemporaryBytes());
     runPlayLoop();
     return true;
-}
-
-double maximumRecordSeconds(uint64_t freeKb, uint16_t channels, uint32_t rate) {
-    if (!channels || !rate)
-        return 0;
-    return double(freeKb) * 1024.0 / (2.0 * rate * channels);
-}
-
-void measureLevels(const uint8_t *data, uint32_t bytes, uint16_t channels, uint16_t bits, int &left, int &right) {
-    int peak[2] = {0, 0};
-    auto magnitude = [](int v, int most) { return v == most ? 0 : std::abs(v); };
-    if (bits == 8) {
-        for (uint32_t i = 0; i < bytes; ++i) {
-            int v = static_cast<int8_t>(data[i] ^ 0x80);
-            int &p = peak[channels == 2 ? i % 2 : 0];
-            p = std::max(p, magnitude(v, -128));
-        }
-    } else {
-        for (uint32_t i = 0; i + 1 < bytes; i += 2) {
-            int v = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
-            int &p = peak[channels == 2 ? (i / 2) % 2 : 0];
-            p = std::max(p, magnitude(v, -32768));
-        }
-    }
-    const int divisor = bits == 8 ? 8 : 2048;
-    left = (peak[0] / divisor) & 0xF;
-    right = channels == 2 ? (peak[1] / divisor) & 0xF : left;
 }
 
 } // namespace orvel::editor
