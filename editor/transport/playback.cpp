@@ -173,8 +173,10 @@ void playBufferDone(uintptr_t more, intptr_t pending) {
 using namespace transport_detail;
 
 void play(bool ctrl) {
-    Transport &t = tp();
     EditorState &ed = editor();
+    if (!ed.transport)
+        return;
+    Transport &t = tp();
     if (t.out == kNoDevice || t.recording || !t.device)
         return;
     if (!ed.activeDataWindow) {
@@ -248,8 +250,10 @@ void play(bool ctrl) {
 }
 
 void playClipboard() {
-    Transport &t = tp();
     EditorState &ed = editor();
+    if (!ed.transport)
+        return;
+    Transport &t = tp();
     if (t.recording || t.out == kNoDevice || !t.device)
         return;
     if (t.playing) {
@@ -287,14 +291,15 @@ void playClipboard() {
 void toggleLoop() {
     EditorState &ed = editor();
     ed.loopPlay = !ed.loopPlay;
-    if (QMenuBar *bar = tp().frame ? tp().frame->documentMenu() : nullptr)
+    FrameWindow *frame = ed.transport ? tp().frame : nullptr;
+    if (QMenuBar *bar = frame ? frame->documentMenu() : nullptr)
         for (QAction *a : bar->findChildren<QAction *>())
             if (a->data().toInt() == CmdLoop) {
                 a->setCheckable(true);
                 a->setChecked(ed.loopPlay);
             }
-    if (tp().frame && tp().frame->toolBar())
-        postMessage(tp().frame->toolBar(), 0x407, CmdLoop, ed.loopPlay ? 1 : 0);
+    if (frame && frame->toolBar())
+        postMessage(frame->toolBar(), 0x407, CmdLoop, ed.loopPlay ? 1 : 0);
 }
 
 } // namespace orvel::editor

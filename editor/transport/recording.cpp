@@ -117,8 +117,10 @@ void recordBufferDone(uintptr_t more, WAVEHDR *header) {
 using namespace transport_detail;
 
 void record(bool ctrl, bool shift) {
-    Transport &t = tp();
     EditorState &ed = editor();
+    if (!ed.transport)
+        return;
+    Transport &t = tp();
     if (t.in == kNoDevice || t.playing || t.recording || !t.device)
         return;
     if (ed.activeDataWindow && !ctrl) {
@@ -127,7 +129,7 @@ void record(bool ctrl, bool shift) {
         if (!shift) {
             if (runRecordIntoDialog(t.frame, doc, ed.activeDocumentWindow ? ed.activeDocumentWindow->windowTitle() : QString(), t.in) != 0)
                 return;
-            recordFormat() = {doc->channels, static_cast<uint16_t>(doc->bitsPerSample == 16 ? 16 : 8), doc->rate};
+            t.recordFormat = {doc->channels, static_cast<uint16_t>(doc->bitsPerSample == 16 ? 16 : 8), doc->rate};
         }
         // The recording overwrites the sound from the cursor on: that part is kept for Undo first
         // (the user may refuse when it is larger than the undo buffer).
@@ -141,10 +143,10 @@ void record(bool ctrl, bool shift) {
             undo.fail(false);
         return;
     }
-    RecordFormat format = recordFormat();
+    RecordFormat format = t.recordFormat;
     if (!shift && runNewDialog(t.frame, NewDialogMode::Record, format, t.in) != 0)
         return;
-    recordFormat() = format;
+    t.recordFormat = format;
     SampleDocument *previous = ed.activeDocument;
     DocumentPtr created = CreateDocument(false);
     if (!created) {
@@ -169,8 +171,10 @@ void record(bool ctrl, bool shift) {
 }
 
 bool startRecordingInto(SampleDocument *doc, uint32_t startOffset, uint32_t byteLimit) {
-    Transport &t = tp();
     EditorState &ed = editor();
+    if (!ed.transport)
+        return false;
+    Transport &t = tp();
     if (!t.device || t.recording || t.playing)
         return false;
     t.lengthBefore = doc->sampleWords;
@@ -182,7 +186,7 @@ bool startRecordingInto(SampleDocument *doc, uint32_t startOffset, uint32_t byte
     // Recording into a window always takes that sound's own format.
     t.recordChannels = doc->channels;
     t.recordBits = doc->bitsPerSample == 8 ? 8 : 16;
-    recordFormat() = {t.recordChannels, t.recordBits, doc->rate};
+    t.recordFormat = {t.recordChannels, t.recordBits, doc->rate};
     PCMWAVEFORMAT format{WAVE_FORMAT_PCM, t.recordChannels, doc->rate, doc->rate * t.recordChannels * t.recordBits / 8,
                          static_cast<uint16_t>(t.recordChannels * t.recordBits / 8), t.recordBits};
     WAVEDEVICE *d = t.device.get();

@@ -21,10 +21,7 @@ namespace orvel::editor {
 
 namespace transport_detail {
 
-Transport &tp() {
-    static Transport t;
-    return t;
-}
+Transport &tp() { return *editor().transport; }
 
 // The transport's window: a hidden child of the frame that the device completions are posted to.
 class TransportWindow : public QWidget, public MessageWindow {
@@ -34,6 +31,8 @@ public:
         hide();
     }
     LResult message(uint32_t msg, WParam wParam, LParam lParam) override {
+        if (!editor().transport)
+            return 0; // a completion that outlived the editor state
         switch (msg) {
         case FWM_PLAYDONE:
             playBufferDone(wParam, lParam);
@@ -138,23 +137,22 @@ void runPlayLoop() {
 
 using namespace transport_detail;
 
-TransportHooks &transportHooks() {
-    static TransportHooks hooks;
-    return hooks;
-}
+void TransportDeleter::operator()(Transport *t) const { delete t; }
 
-bool isPlaying() { return tp().playing; }
-bool isRecording() { return tp().recording; }
-QWidget *transportWindow() { return tp().window; }
-WAVEDEVICE *sharedWaveDevice() { return tp().device.get(); }
-uint16_t outputDevice() { return tp().out; }
-uint16_t inputDevice() { return tp().in; }
-int32_t lastPlayPosition() { return tp().lastPosition; }
+TransportHooks &transportHooks() { return tp().hooks; }
 
-RecordFormat &recordFormat() {
-    static RecordFormat f;
-    return f;
-}
+namespace {
+// Before the frame installs the transport and after the editor state is reset there is none.
+const Transport *current() { return editor().transport.get(); }
+} // namespace
+
+bool isPlaying() { return current() && current()->playing; }
+bool isRecording() { return current() && current()->recording; }
+QWidget *transportWindow() { return current() ? current()->window : nullptr; }
+WAVEDEVICE *sharedWaveDevice() { return current() ? current()->device.get() : nullptr; }
+uint16_t outputDevice() { return current() ? current()->out : kNoDevice; }
+uint16_t inputDevice() { return current() ? current()->in : kNoDevice; }
+int32_t lastPlayPosition() { return current() ? current()->lastPosition : -1; }
 
 namespace {
 void setWaveDevice(WAVEDEVICE *device) {
@@ -182,8 +180,10 @@ int chooseWaveDevices(QWidget *owner) {
 }
 
 void installTransport(FrameWindow *frame) {
-    Transport &t = tp();
     EditorState &ed = editor();
+    if (!ed.transport)
+        ed.transport.reset(new Transport);
+    Transport &t = *ed.transport;
     t.frame = frame;
     t.window = new TransportWindow(frame);
     t.out = deviceFromSetting(true, QString::fromStdString(ed.settings.waveOut));
@@ -198,7 +198,7 @@ void installTransport(FrameWindow *frame) {
         ed.settings.waveIn.clear();
     else if (ed.settings.waveIn.empty())
         ed.settings.waveIn = "Wave Mapper";
-    RecordFormat &f = recordFormat();
+    RecordFormat &f = t.recordFormat;
     f.channels = static_cast<uint16_t>(ed.settings.newChannels);
     f.bits = static_cast<uint16_t>(ed.settings.newBits);
     f.rate = ed.settings.newRate;
@@ -220,6 +220,8 @@ void installTransport(FrameWindow *frame) {
 }
 
 void shutdownTransport() {
+    if (!editor().transport)
+        return;
     Transport &t = tp();
     if (t.recording) {
         t.stopRequested = true;
@@ -237,6 +239,8 @@ void shutdownTransport() {
 }
 
 void stopTransport() {
+    if (!editor().transport)
+        return;
     Transport &t = tp();
     if (t.recording && !t.stopRequested) {
         t.stopRequested = true;

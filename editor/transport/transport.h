@@ -25,6 +25,7 @@ struct TransportHooks {
     std::function<void(bool shown, uint64_t range)> diskBar;
     std::function<void(uint64_t position)> diskBarPosition;
 };
+// The installed transport's hooks.
 TransportHooks &transportHooks();
 
 // Claims the transport commands at the frame, chooses the devices from the settings and
@@ -52,9 +53,6 @@ void toggleLoop();
 // Recording (commands 2002 and 771). A byte limit of 0 records until stopped.
 void record(bool ctrl, bool shift);
 bool startRecordingInto(SampleDocument *doc, uint32_t startOffset, uint32_t byteLimit);
-
-// The record format used by the next recording.
-RecordFormat &recordFormat();
 
 // The Wave Devices command: the dialog, then its choice put to use (not while a transfer runs).
 int chooseWaveDevices(QWidget *owner);

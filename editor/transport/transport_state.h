@@ -34,6 +34,11 @@ constexpr uint16_t kForever = 0xFFFF;
 constexpr uint32_t kEndless = 0x7FFFFFFF;
 constexpr uint32_t kRecordLimit = 2000000000u;
 
+
+
+} // namespace transport_detail
+
+// The session's transport: owned by the editor state, made when the frame installs it.
 struct Transport {
     QWidget *window = nullptr; // receives the device completions and the restart message
     FrameWindow *frame = nullptr;
@@ -49,7 +54,7 @@ struct Transport {
     std::string clipPath;
     uint32_t rate = 0;
     uint16_t channels = 1, bits = 16, mute = 0;
-    Segment segments[2];
+    transport_detail::Segment segments[2];
     int segmentCount = 0;
     int readSegment = 0;
     int32_t lastPosition = -1;
@@ -64,8 +69,14 @@ struct Transport {
     uint16_t recordChannels = 1, recordBits = 16;
 
     QEventLoop *loop = nullptr;
+
+    RecordFormat recordFormat; // of the next recording
+    TransportHooks hooks;
 };
 
+namespace transport_detail {
+
+// The session's transport; only called while it exists.
 Transport &tp();
 
 // transport.cpp: the shared steps and the play loop.
