@@ -1,6 +1,7 @@
 // Playback and recording: the shared wave device, the play list, the play loop that watches the
 // stop and restart keys and moves the play cursor, recording into a new or the active window,
-// and the wave device choices.
+// and the wave device choices. The state is one Transport that the editor state owns
+// (transport_state.h); these functions reach it there.
 #pragma once
 
 #include <cstdint>

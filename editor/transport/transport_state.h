@@ -34,8 +34,6 @@ constexpr uint16_t kForever = 0xFFFF;
 constexpr uint32_t kEndless = 0x7FFFFFFF;
 constexpr uint32_t kRecordLimit = 2000000000u;
 
-
-
 } // namespace transport_detail
 
 // The session's transport: owned by the editor state, made when the frame installs it.
