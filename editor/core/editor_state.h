@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "sample_document.h"
@@ -20,6 +21,10 @@ namespace orvel::editor {
 class FrameWindow;
 class DocumentWindow;
 class DataWindow;
+struct Transport;
+struct TransportDeleter {
+    void operator()(Transport *t) const;
+};
 
 inline constexpr const char *kFrameClass = "OrvelMDIClass";
 inline constexpr const char *kDocumentClass = "OrvelMDIChild";
@@ -67,6 +72,8 @@ struct EditorState {
     int openDocuments = 0;
     int documentsCreated = 0; // numbers the titles of new windows
 
+    // Playback and recording; installed with the frame's commands.
+    std::unique_ptr<Transport, TransportDeleter> transport;
     intptr_t playFile = -1;
     intptr_t recordFile = -1;
     bool loopPlay = false;

@@ -345,7 +345,7 @@ bool FrameWindow::handleBuiltIn(int id) {
     switch (id) {
     case CmdNew:
         // The New dialog chooses the empty sound's format; with Shift the last one is taken as it is.
-        if (shiftHeld() || runNewWindowDialog(this) == 0)
+        if (shiftHeld() || runNewWindowDialog(this, inputDevice()) == 0)
             newDocument();
         return true;
     case CmdExit:

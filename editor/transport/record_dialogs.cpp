@@ -1,5 +1,5 @@
 // The "NEW" and "RECORDINTO" dialogs with their time estimate, rate check and level monitor.
-#include "transport.h"
+#include "record_dialogs.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -22,12 +22,15 @@
 #include "mmsystem.h"
 #include "orvellib.h"
 #include "settings.h"
+#include "wave_devices.h"
 #include "window_message.h"
 
 namespace orvel::editor {
 
 namespace {
 
+// The level monitor's completion, posted to its dialog.
+constexpr uint32_t UM_LEVELBUFFERDONE = 0x2607;
 constexpr uint32_t kMeterLevel = 0x402;
 constexpr uint32_t kMeterLit = 0x407;
 constexpr uint32_t kMeterUnlit = 0x408;
@@ -61,7 +64,7 @@ std::array<uint32_t, 32> colourTable(bool lit) {
 // Shared by both dialogs: the meters, the monitor and its messages.
 class RecordDialog : public QDialog, public MessageWindow {
 public:
-    explicit RecordDialog(QWidget *owner) : QDialog(owner) {}
+    RecordDialog(QWidget *owner, uint16_t inputDevice) : QDialog(owner), inputDevice_(inputDevice) {}
     ~RecordDialog() override { stopMonitor(); }
 
     LResult message(uint32_t msg, WParam wParam, LParam lParam) override {
@@ -85,7 +88,7 @@ public:
 
     // Starts the level monitor in the given format; false after a message when it cannot.
     bool startMonitor(uint16_t channels, uint16_t bits, uint32_t rate) {
-        if (inputDevice() == kNoDevice)
+        if (inputDevice_ == kNoDevice)
             return false;
         uint32_t size = (uint32_t(channels) * bits * rate / 8) / 4 & ~3u;
         WAVEDEVICE *d = ALLOCWAVEDEVICE(2, size ? size : 4);
@@ -93,7 +96,7 @@ public:
             SHOWLOWMEMORY(editor().instance, 5024);
             return false;
         }
-        d->wDeviceID = inputDevice();
+        d->wDeviceID = inputDevice_;
         d->hwndNotify = orvel::windowHandle(this);
         d->wNotifyMsg = UM_LEVELBUFFERDONE;
         d->dwBytesPending = d->dwBytesToQueue = 2000000000u;
@@ -145,6 +148,7 @@ protected:
     // Escape and the close button cancel: QDialog's own reject ends with 0, which is OK here.
     void reject() override { done(-1); }
 
+    uint16_t inputDevice_;
     std::array<QWidget *, 2> meters_{};
     std::unique_ptr<WAVEDEVICE, MonitorDeleter> monitor_;
     uint16_t monitorChannels_ = 1, monitorBits_ = 8;
@@ -154,7 +158,8 @@ QString secondsText(double s) { return QString::asprintf("%09.2f", s); }
 
 class NewDialog : public RecordDialog {
 public:
-    NewDialog(QWidget *owner, NewDialogMode mode, RecordFormat &format) : RecordDialog(owner), mode_(mode), format_(format) {
+    NewDialog(QWidget *owner, NewDialogMode mode, RecordFormat &format, uint16_t inputDevice)
+        : RecordDialog(owner, inputDevice), mode_(mode), format_(format) {
         const bool rec = mode == NewDialogMode::Record;
         setWindowTitle(rec ? QStringLiteral("Record To New Window") : QStringLiteral("New Window"));
         auto *outer = new QHBoxLayout(this);
@@ -305,7 +310,8 @@ private:
 
 class RecordIntoDialog : public RecordDialog {
 public:
-    RecordIntoDialog(QWidget *owner, SampleDocument *doc, const QString &title) : RecordDialog(owner), doc_(doc) {
+    RecordIntoDialog(QWidget *owner, SampleDocument *doc, const QString &title, uint16_t inputDevice)
+        : RecordDialog(owner, inputDevice), doc_(doc) {
         setWindowTitle(QStringLiteral("Record"));
         auto *grid = new QGridLayout(this);
         auto *dest = new QLabel(QStringLiteral("Destination Window:"), this);
@@ -352,7 +358,6 @@ public:
     }
     void accept() override {
         stopMonitor();
-        recordFormat() = {doc_->channels, static_cast<uint16_t>(doc_->bitsPerSample == 16 ? 16 : 8), doc_->rate};
         done(0);
     }
 
@@ -379,20 +384,47 @@ int runRecordDialog(QWidget *owner, RecordDialog &dialog, const char *name) {
 
 } // namespace
 
-int runNewDialog(QWidget *owner, NewDialogMode mode, RecordFormat &format) {
-    NewDialog dialog(owner, mode, format);
+int runNewDialog(QWidget *owner, NewDialogMode mode, RecordFormat &format, uint16_t inputDevice) {
+    NewDialog dialog(owner, mode, format, inputDevice);
     return runRecordDialog(owner, dialog, "NEW");
 }
 
-int runNewWindowDialog(QWidget *owner) {
+int runNewWindowDialog(QWidget *owner, uint16_t inputDevice) {
     const Settings &s = editor().settings;
     RecordFormat format{static_cast<uint16_t>(s.newChannels), static_cast<uint16_t>(s.newBits), s.newRate};
-    return runNewDialog(owner, NewDialogMode::NewWindow, format);
+    return runNewDialog(owner, NewDialogMode::NewWindow, format, inputDevice);
 }
 
-int runRecordIntoDialog(QWidget *owner, SampleDocument *doc, const QString &title) {
-    RecordIntoDialog dialog(owner, doc, title);
+int runRecordIntoDialog(QWidget *owner, SampleDocument *doc, const QString &title, uint16_t inputDevice) {
+    RecordIntoDialog dialog(owner, doc, title, inputDevice);
     return runRecordDialog(owner, dialog, "RECORDINTO");
+}
+
+double maximumRecordSeconds(uint64_t freeKb, uint16_t channels, uint32_t rate) {
+    if (!channels || !rate)
+        return 0;
+    return double(freeKb) * 1024.0 / (2.0 * rate * channels);
+}
+
+void measureLevels(const uint8_t *data, uint32_t bytes, uint16_t channels, uint16_t bits, int &left, int &right) {
+    int peak[2] = {0, 0};
+    auto magnitude = [](int v, int most) { return v == most ? 0 : std::abs(v); };
+    if (bits == 8) {
+        for (uint32_t i = 0; i < bytes; ++i) {
+            int v = static_cast<int8_t>(data[i] ^ 0x80);
+            int &p = peak[channels == 2 ? i % 2 : 0];
+            p = std::max(p, magnitude(v, -128));
+        }
+    } else {
+        for (uint32_t i = 0; i + 1 < bytes; i += 2) {
+            int v = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
+            int &p = peak[channels == 2 ? (i / 2) % 2 : 0];
+            p = std::max(p, magnitude(v, -32768));
+        }
+    }
+    const int divisor = bits == 8 ? 8 : 2048;
+    left = (peak[0] / divisor) & 0xF;
+    right = channels == 2 ? (peak[1] / divisor) & 0xF : left;
 }
 
 } // namespace orvel::editor

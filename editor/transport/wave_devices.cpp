@@ -1,6 +1,5 @@
-// The wave devices by name and the "Wave Devices" dialog: output and input device, the size and
-// number of the shared device's buffers, preloading.
-#include "transport.h"
+// The wave devices by name and the "Wave Devices" dialog.
+#include "wave_devices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,16 +11,12 @@
 #include <QScrollBar>
 
 #include "editor_state.h"
-#include "frame_window.h"
 #include "mmsystem.h"
 #include "orvellib.h"
 #include "platform/gui/dialog_builder.h"
 #include "settings.h"
 
 namespace orvel::editor {
-
-void setWaveDevice(WAVEDEVICE *device);
-void setDevices(uint16_t out, uint16_t in);
 
 namespace {
 
@@ -74,27 +69,27 @@ int entryOf(uint16_t device) { return device == kNoDevice ? 0 : device == kWaveM
 
 class WaveDevicesDialog : public QDialog {
 public:
-    explicit WaveDevicesDialog(QWidget *owner) : QDialog(owner) {
+    WaveDevicesDialog(QWidget *owner, uint16_t out, uint16_t in, WaveDeviceChoice &choice) : QDialog(owner), choice_(choice) {
         setObjectName(QStringLiteral("WAVEDEVICESDLG"));
         setWindowTitle(QStringLiteral("Wave Devices"));
         const Settings &s = editor().settings;
         sizeKb_ = s.waveBufferSizeKb;
         count_ = s.waveBuffers;
         auto *grid = new QGridLayout(this);
-        auto list = [&](int labelId, const char *text, int id, bool output, int row) {
+        auto list = [&](int labelId, const char *text, int id, bool output, uint16_t device, int row) {
             auto *label = new QLabel(QString::fromLatin1(text), this);
             label->setObjectName(QString::number(labelId));
             auto *combo = new QComboBox(this);
             combo->setObjectName(QString::number(id));
             combo->addItems(deviceListEntries(output));
-            combo->setCurrentIndex(entryOf(output ? outputDevice() : inputDevice()));
+            combo->setCurrentIndex(entryOf(device));
             label->setBuddy(combo);
             grid->addWidget(label, row, 0);
             grid->addWidget(combo, row, 1, 1, 2);
             return combo;
         };
-        out_ = list(209, "&Output", 210, true, 0);
-        in_ = list(211, "&Input", 212, false, 1);
+        out_ = list(209, "&Output", 210, true, out, 0);
+        in_ = list(211, "&Input", 212, false, in, 1);
         auto *group = new QGroupBox(QStringLiteral("Buffering"), this);
         group->setObjectName(QStringLiteral("215"));
         auto *g = new QGridLayout(group);
@@ -171,7 +166,8 @@ public:
         };
         const uint16_t out = choose(out_, true, s.waveOut, "WaveOut");
         const uint16_t in = choose(in_, false, s.waveIn, "WaveIn");
-        setDevices(out, in);
+        choice_.out = out;
+        choice_.in = in;
         // The frame enables Play and Record by these values: none is remembered as empty.
         if (out == kNoDevice)
             s.waveOut.clear();
@@ -180,7 +176,7 @@ public:
         if (sizeKb_ != s.waveBufferSizeKb || count_ != s.waveBuffers) {
             WAVEDEVICE *d = ALLOCWAVEDEVICE(static_cast<uint16_t>(count_), static_cast<uint32_t>(sizeKb_) * 1024);
             if (d) {
-                setWaveDevice(d);
+                choice_.device.reset(d);
                 s.waveBuffers = count_;
                 s.waveBufferSizeKb = sizeKb_;
                 writeIntSetting("WaveBuffers", count_);
@@ -191,14 +187,13 @@ public:
         }
         s.preloadAllBuffers = preload_->isChecked();
         writeSwitch("PreloadAllBuffers", s.preloadAllBuffers);
-        if (editor().frame)
-            editor().frame->updateTransportButtons();
         done(0);
     }
 
 private:
     void showTotal() { total_->setText(QString::asprintf("%ld kb", long(sizeKb_) * count_)); }
 
+    WaveDeviceChoice &choice_;
     int sizeKb_, count_;
     QComboBox *out_, *in_, *align_;
     QScrollBar *bar_;
@@ -208,11 +203,8 @@ private:
 
 } // namespace
 
-int runWaveDevicesDialog(QWidget *owner) {
-    // The shared device is never freed under a running transfer.
-    if (isPlaying() || isRecording())
-        return -1;
-    WaveDevicesDialog dialog(owner);
+int runWaveDevicesDialog(QWidget *owner, uint16_t out, uint16_t in, WaveDeviceChoice &choice) {
+    WaveDevicesDialog dialog(owner, out, in, choice);
     return dialog.exec();
 }
 
