@@ -71,8 +71,7 @@ void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) {
 // rounds to an integer where floats step by one (the default rounding, ties to even), whose bits
 // less those of 1.5 x 2^23 are the word. A loop the compiler vectorises.
 template <bool BigEndian>
-__attribute__((target_clones("avx2", "default")))
-void float32To16(const uint8_t *in, std::size_t samples, int16_t *out) {
+__attribute__((always_inline)) inline void float32To16(const uint8_t *in, std::size_t samples, int16_t *out) {
     constexpr std::size_t kPiece = 1024;
     constexpr float kMagic = 12582912.0f; // 1.5 x 2^23
     constexpr int32_t kMagicBits = 0x4B400000;
@@ -97,6 +96,13 @@ void float32To16(const uint8_t *in, std::size_t samples, int16_t *out) {
         std::memcpy(out + first, words, n * sizeof(int16_t));
     }
 }
+
+// One clone set per byte order: the loop above is inlined into each, so it is built for every
+// target (some compilers take no clones of a template).
+__attribute__((target_clones("avx2", "default")))
+void float32LeTo16(const uint8_t *in, std::size_t samples, int16_t *out) { float32To16<false>(in, samples, out); }
+__attribute__((target_clones("avx2", "default")))
+void float32BeTo16(const uint8_t *in, std::size_t samples, int16_t *out) { float32To16<true>(in, samples, out); }
 
 constexpr std::array<int16_t, 256> makeAlawTable() {
     std::array<int16_t, 256> t{};
@@ -152,8 +158,8 @@ void widePcmTo16(uint16_t format, const uint8_t *in, std::size_t samples, int16_
     case SMP_FMT_32BIT_SIGNED_BE:
         each(in, samples, 4, out, [](const uint8_t *p) { return from32(static_cast<int32_t>(read32<true>(p))); });
         break;
-    case SMP_FMT_FLOAT32: float32To16<false>(in, samples, out); break;
-    case SMP_FMT_FLOAT32_BE: float32To16<true>(in, samples, out); break;
+    case SMP_FMT_FLOAT32: float32LeTo16(in, samples, out); break;
+    case SMP_FMT_FLOAT32_BE: float32BeTo16(in, samples, out); break;
     case SMP_FMT_FLOAT64:
     case SMP_FMT_FLOAT64_BE: {
         const bool big = format == SMP_FMT_FLOAT64_BE;

@@ -54,7 +54,7 @@ void endRecording() {
     // Recording into a window overwrites from the cursor and never shortens the sound.
     doc->sampleWords = std::max(t.valuesWritten, t.lengthBefore);
     doc->frames = doc->sampleWords / doc->channels;
-    doc->contentState = 2;
+    doc->contentState = ORVEL_CONTENT_EDITED;
     doc->modified = 1;
     ORVELNOTEDOCUMENT(doc);
     if (t.recordWindow) {
@@ -157,7 +157,7 @@ void record(bool ctrl, bool shift) {
     created->bitsPerSample = format.bits;
     created->rate = format.rate;
     created->sampleWords = created->frames = 0;
-    created->contentState = 0;
+    created->contentState = ORVEL_CONTENT_EMPTY;
     ed.activeDocument = created.get();
     DocumentWindow *window = CreateDocumentWindow(std::move(created));
     if (!window) {

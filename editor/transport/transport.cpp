@@ -148,7 +148,6 @@ const Transport *current() { return editor().transport.get(); }
 
 bool isPlaying() { return current() && current()->playing; }
 bool isRecording() { return current() && current()->recording; }
-QWidget *transportWindow() { return current() ? current()->window : nullptr; }
 WAVEDEVICE *sharedWaveDevice() { return current() ? current()->device.get() : nullptr; }
 uint16_t outputDevice() { return current() ? current()->out : kNoDevice; }
 uint16_t inputDevice() { return current() ? current()->in : kNoDevice; }

@@ -37,8 +37,6 @@ void shutdownTransport();
 
 bool isPlaying();
 bool isRecording();
-// The transport's window: it receives the device completions and the restart message.
-QWidget *transportWindow();
 WAVEDEVICE *sharedWaveDevice();
 uint16_t outputDevice();
 uint16_t inputDevice();

@@ -155,17 +155,16 @@ public:
 
     void accept() override {
         Settings &s = editor().settings;
-        auto choose = [](QComboBox *combo, bool output, std::string &setting, const char *key) {
+        auto choose = [](QComboBox *combo, std::string &setting, const char *key) {
             const int k = combo->currentIndex();
             uint16_t device = k <= 0 ? kNoDevice : k == 1 ? kWaveMapper : static_cast<uint16_t>(k - 2);
             QString text = k == 1 ? QString::fromLatin1(kMapper) : combo->currentText();
             setting = text.toStdString();
             writeSetting(key, setting);
-            (void)output;
             return device;
         };
-        const uint16_t out = choose(out_, true, s.waveOut, "WaveOut");
-        const uint16_t in = choose(in_, false, s.waveIn, "WaveIn");
+        const uint16_t out = choose(out_, s.waveOut, "WaveOut");
+        const uint16_t in = choose(in_, s.waveIn, "WaveIn");
         choice_.out = out;
         choice_.in = in;
         // The frame enables Play and Record by these values: none is remembered as empty.
