@@ -274,10 +274,10 @@ uint16_t clipboardMessageId(int code) {
     case ClipNoClip: return 5051;
     case ClipNotPcm: return 5052;
     case ClipNoData: return 5053;
-    case ClipWriteFailed: return 5054;
+    case ClipWriteFailed: return ORVEL_MSG_CLIP_WRITE;
     case ClipNoMemory: return 5055;
     case ClipOpenFailed: return 5056;
-    case ClipEndsEarly: return 5057;
+    case ClipEndsEarly: return ORVEL_MSG_CLIP_READ;
     default: return 5058;
     }
 }

@@ -150,7 +150,7 @@ void record(bool ctrl, bool shift) {
     SampleDocument *previous = ed.activeDocument;
     DocumentPtr created = CreateDocument(false);
     if (!created) {
-        SHOWLOWMEMORY(ed.instance, 5007);
+        SHOWLOWMEMORY(ed.instance, ORVEL_MSG_CACHE_MEMORY);
         return;
     }
     created->channels = format.channels;
