@@ -42,12 +42,7 @@ struct MonitorDeleter {
     }
 };
 
-uint64_t freeKilobytes() {
-    std::error_code ec;
-    const std::string &dir = editor().settings.tmpDir;
-    auto info = std::filesystem::space(dir.empty() ? "/var/tmp" : dir, ec);
-    return ec ? 0 : info.available / 1024;
-}
+uint64_t freeKilobytes() { return freeTemporaryBytes() / 1024; }
 
 std::array<uint32_t, 32> colourTable(bool lit) {
     std::array<uint32_t, 32> t{};
@@ -398,6 +393,16 @@ int runNewWindowDialog(QWidget *owner, uint16_t inputDevice) {
 int runRecordIntoDialog(QWidget *owner, SampleDocument *doc, const QString &title, uint16_t inputDevice) {
     RecordIntoDialog dialog(owner, doc, title, inputDevice);
     return runRecordDialog(owner, dialog, "RECORDINTO");
+}
+
+uint64_t freeTemporaryBytes() {
+    // The folder the working files really go to (TmpDir, else $TMPDIR, else /var/tmp).
+    char dir[4096];
+    if (ORVELTMPDIR(editor().settings.tmpDir.c_str(), dir, sizeof dir) != 0)
+        return 0;
+    std::error_code ec;
+    const auto info = std::filesystem::space(dir, ec);
+    return ec ? 0 : info.available;
 }
 
 double maximumRecordSeconds(uint64_t freeKb, uint16_t channels, uint32_t rate) {

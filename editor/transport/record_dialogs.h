@@ -21,6 +21,8 @@ struct RecordFormat {
 
 // "000000.00"-style maximum time in seconds for free kilobytes of the temporary drive.
 double maximumRecordSeconds(uint64_t freeKb, uint16_t channels, uint32_t rate);
+// Free bytes in the working files' folder; 0 when it cannot be asked.
+uint64_t freeTemporaryBytes();
 // Level of a buffer, 0..15 per channel: peak magnitude ÷ 8 (8-bit) or ÷ 2048 (16-bit).
 void measureLevels(const uint8_t *data, uint32_t bytes, uint16_t channels, uint16_t bits, int &left, int &right);
 

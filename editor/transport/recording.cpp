@@ -20,22 +20,13 @@
 #include "frame_window.h"
 #include "mmsystem.h"
 #include "orvellib.h"
+#include "record_dialogs.h"
 #include "undo_commands.h"
 #include "window_message.h"
 
 namespace orvel::editor {
 
 namespace transport_detail {
-
-namespace {
-
-uint64_t freeTemporaryBytes() {
-    std::error_code ec;
-    auto info = std::filesystem::space(editor().settings.tmpDir.empty() ? "/var/tmp" : editor().settings.tmpDir, ec);
-    return ec ? 0 : info.available;
-}
-
-} // namespace
 
 void endRecording() {
     Transport &t = tp();
