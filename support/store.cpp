@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -689,44 +690,41 @@ ORVEL_EXPORT int16_t CUTFROMTMPFILE(SampleDocument *doc, int32_t start, int32_t 
 
 namespace {
 
-// WRITECUTFILETOTMPFILE; changed tells whether the sound was touched, whatever the result.
-int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, SampleDocument *doc, int32_t position,
-                     int32_t maxLength, int16_t mode, int16_t conversion, uint32_t *rate, ProgressCallback callback,
-                     bool *changed) {
-    Progress progress{callback};
+// The clip a paste or mix reads: its header, its open file and the byte its words start at.
+struct ClipSource {
     SampleDocument header{};
-    FileHandle source;
-    long long sourceAt = ORVEL_CLIP_HEADER_SIZE;
-    if (sourceName) {
-        source = openWorkingFile(sourceName, OpenMode::Read);
-        if (!source || !sourceHeader) {
-            showStoreError(ORVEL_ERR_CLIP_OPEN);
-            return ORVEL_ERR_CLIP_OPEN;
-        }
-        orvelClipHeaderRead(sourceHeader, &header);
-        sourceAt = header.selStart >= 0 ? static_cast<long long>(header.selStart) * header.channels * header.storedBits / 8 : 0;
-    } else {
-        source = openWorkingFile(doc->cutFileName, OpenMode::Read);
-        if (!source) {
-            showStoreError(ORVEL_ERR_CLIP_OPEN);
-            return ORVEL_ERR_CLIP_OPEN;
-        }
-        uint8_t image[ORVEL_CLIP_HEADER_SIZE];
-        if (storeRead(source.get(), image, sizeof image) != static_cast<long>(sizeof image)) {
-            showStoreError(ORVEL_ERR_CLIP_READ);
-            return ORVEL_ERR_CLIP_READ;
-        }
-        orvelClipHeaderRead(image, &header);
-    }
+    FileHandle file;
+    long long at = ORVEL_CLIP_HEADER_SIZE;
+};
 
-    long long count = header.sampleWords;
-    if (count == 0) return ORVEL_OK;
-    if (maxLength != 0) count = std::min<long long>(count, static_cast<long long>(maxLength) * header.channels);
-    if (doc->storedBits != header.storedBits) {
+// Opens the file sourceName, whose header image the caller read (its words start at the
+// selection the header records), or else the clipboard file, reading its header.
+int16_t openClip(const char *sourceName, const uint8_t *sourceHeader, const SampleDocument *doc, ClipSource &clip) {
+    if (sourceName) {
+        clip.file = openWorkingFile(sourceName, OpenMode::Read);
+        if (!clip.file || !sourceHeader) return ORVEL_ERR_CLIP_OPEN;
+        orvelClipHeaderRead(sourceHeader, &clip.header);
+        const SampleDocument &h = clip.header;
+        clip.at = h.selStart >= 0 ? static_cast<long long>(h.selStart) * h.channels * h.storedBits / 8 : 0;
+        return ORVEL_OK;
+    }
+    clip.file = openWorkingFile(doc->cutFileName, OpenMode::Read);
+    if (!clip.file) return ORVEL_ERR_CLIP_OPEN;
+    uint8_t image[ORVEL_CLIP_HEADER_SIZE];
+    if (storeRead(clip.file.get(), image, sizeof image) != static_cast<long>(sizeof image)) return ORVEL_ERR_CLIP_READ;
+    orvelClipHeaderRead(image, &clip.header);
+    return ORVEL_OK;
+}
+
+// Why the clip cannot go into the document as asked, already told to the user, as the result
+// to give; nothing when it can. Clips of another width are turned away as nothing done.
+std::optional<int16_t> refusal(const SampleDocument &clip, const SampleDocument *doc, int32_t position, int16_t mode,
+                               int16_t conversion) {
+    if (doc->storedBits != clip.storedBits) {
         showMessage(ORVEL_MSG_BITS_DIFFER, ORVEL_MB_ICONINFORMATION);
         return ORVEL_OK;
     }
-    if (header.channels < 1 || header.channels > 2 || !conversionFits(header.channels, doc->channels, conversion)) {
+    if (clip.channels < 1 || clip.channels > 2 || !conversionFits(clip.channels, doc->channels, conversion)) {
         showMessage(ORVEL_MSG_CHANNELS_DIFFER, ORVEL_MB_ICONINFORMATION);
         return ORVEL_OK;
     }
@@ -734,98 +732,139 @@ int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, Sample
         showStoreError(kErrRange);
         return kErrRange;
     }
-    long long p = static_cast<long long>(position) * doc->channels;
-    if (rate) *rate = header.rate;
+    return std::nullopt;
+}
 
-    // Clip words and the document words they become.
-    auto docWords = [&](long long clipWords) {
-        if (header.channels == 1 && doc->channels == 2) return 2 * clipWords;
-        if (header.channels == 2 && doc->channels == 1) return clipWords / 2;
-        return clipWords;
-    };
-    long long readLimit = header.channels == 1 && doc->channels == 2 ? doc->cacheSize / 2 : doc->cacheSize;
-    if (mode == ORVEL_ENVELOPE) {
-        // The envelope never lengthens the sound: it stops at its end.
-        long long room = std::max<long long>(static_cast<long long>(doc->sampleWords) - p, 0);
-        long long clipRoom = header.channels == 1 && doc->channels == 2   ? room / 2
-                             : header.channels == 2 && doc->channels == 1 ? room * 2
-                                                                          : room;
-        count = std::min(count, clipRoom);
-        count -= count % header.channels;
-        if (count <= 0) return ORVEL_OK;
+// The words that words words of fromChannels channels become in toChannels channels.
+long long wordsAs(long long words, uint16_t fromChannels, uint16_t toChannels) {
+    if (fromChannels == 1 && toChannels == 2) return 2 * words;
+    if (fromChannels == 2 && toChannels == 1) return words / 2;
+    return words;
+}
+
+// The envelope never lengthens the sound: it stops at its end, on a whole clip frame.
+long long envelopeWords(long long count, const SampleDocument &clip, const SampleDocument *doc, long long first) {
+    const long long room = std::max<long long>(static_cast<long long>(doc->sampleWords) - first, 0);
+    count = std::min(count, wordsAs(room, doc->channels, clip.channels));
+    return count - count % clip.channels;
+}
+
+// Where a clip goes into the document and how.
+struct ClipWrite {
+    SampleDocument *doc;
+    int16_t mode, conversion;
+    long long first;     // the document word the clip starts at
+    long long clipWords; // the words read from the clip
+    long long docWords;  // the document words they become
+};
+
+// The buffer the words a clip lands on are read into; false when memory ran out.
+bool allocateExisting(std::vector<uint8_t> &existing, const SampleDocument *doc) {
+    try {
+        existing.assign(doc->cacheSize, 0);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
     }
-    long long L = docWords(count);
+}
 
-    std::vector<uint8_t> existing;
+// Makes the sound long enough for the clip: a paste opens a gap at its place; the other modes,
+// the envelope apart, add silence at the end when the clip reaches past it.
+int16_t makeRoom(const ClipWrite &w, ProgressCallback callback, bool *changed) {
     int16_t result = ORVEL_OK;
-    if (mode == ORVEL_PASTE) {
+    if (w.mode == ORVEL_PASTE) {
         // The caller's journal already says these frames were added, so the gap is opened in
         // full even if Cancel is pressed meanwhile; a cancel then leaves silence in the gap.
-        result = insertSpace(doc, static_cast<int32_t>(p), static_cast<int32_t>(L), Progress{callback, false});
+        result = insertSpace(w.doc, static_cast<int32_t>(w.first), static_cast<int32_t>(w.docWords),
+                             Progress{callback, false});
         *changed = result == ORVEL_OK;
-    } else {
-        try {
-            existing.assign(doc->cacheSize, 0);
-        } catch (const std::bad_alloc &) {
-            SHOWLOWMEMORY(0, ORVEL_MSG_MIX_MEMORY);
-            return ORVEL_OK;
-        }
-        if (mode != ORVEL_ENVELOPE && p + L > doc->sampleWords) {
-            result = addBlanks(doc, static_cast<int32_t>(p + L - doc->sampleWords), Progress{});
-            *changed = result == ORVEL_OK;
-        }
+    } else if (w.mode != ORVEL_ENVELOPE && w.first + w.docWords > w.doc->sampleWords) {
+        result = addBlanks(w.doc, static_cast<int32_t>(w.first + w.docWords - w.doc->sampleWords), Progress{});
+        *changed = result == ORVEL_OK;
     }
-    if (result != ORVEL_OK) {
-        showStoreError(result);
-        return result;
-    }
+    return result;
+}
 
-    FileHandle fd = openData(doc);
-    if (!fd) result = ORVEL_ERR_DATA_OPEN;
-    else if (!writeBackCache(doc, fd.get())) result = ORVEL_ERR_DATA_WRITE;
-    long long remaining = 2 * count;
-    long long at = 2 * p;
-    bool expands = conversion >= ORVEL_CONV_MONO_TO_BOTH && conversion <= ORVEL_CONV_MONO_TO_RIGHT;
-    if (result == ORVEL_OK && !progress.start(blocksOf(remaining, doc) * (expands ? 2 : 1))) result = ORVEL_CANCELLED;
+// Reads the clip in blocks of the document's buffer and writes them into the data file fd from
+// byte at on, combined with the words already there where the mode needs them; at is left past
+// the last word written.
+int16_t copyClip(const ClipWrite &w, ClipSource &clip, int fd, std::vector<uint8_t> &existing, Progress progress,
+                 long long &at, bool *changed) {
+    SampleDocument *doc = w.doc;
+    long long remaining = 2 * w.clipWords;
+    const bool expands = w.conversion >= ORVEL_CONV_MONO_TO_BOTH && w.conversion <= ORVEL_CONV_MONO_TO_RIGHT;
+    if (!progress.start(blocksOf(remaining, doc) * (expands ? 2 : 1))) return ORVEL_CANCELLED;
 
-    long long fadeFrames = doc->selEnd >= 0 ? static_cast<long long>(doc->selEnd) - doc->selStart : count / doc->channels;
+    // A mono clip spread over two channels doubles in the buffer.
+    const long long readLimit = clip.header.channels == 1 && doc->channels == 2 ? doc->cacheSize / 2 : doc->cacheSize;
+    const long long fadeFrames =
+        doc->selEnd >= 0 ? static_cast<long long>(doc->selEnd) - doc->selStart : w.clipWords / doc->channels;
     FadeRamp ramp(fadeFrames);
-    bool needsExisting = mode == ORVEL_MIX || mode == ORVEL_FADE_IN || mode == ORVEL_FADE_OUT || mode == ORVEL_ENVELOPE ||
-                         (mode == ORVEL_REPLACE && (conversion == ORVEL_CONV_MONO_TO_LEFT || conversion == ORVEL_CONV_MONO_TO_RIGHT));
+    const bool needsExisting =
+        w.mode == ORVEL_MIX || w.mode == ORVEL_FADE_IN || w.mode == ORVEL_FADE_OUT || w.mode == ORVEL_ENVELOPE ||
+        (w.mode == ORVEL_REPLACE && (w.conversion == ORVEL_CONV_MONO_TO_LEFT || w.conversion == ORVEL_CONV_MONO_TO_RIGHT));
     uint8_t *buf = doc->cacheBuffer;
-    if (result == ORVEL_OK) peaksChanged(doc, p, p + L);
-    while (result == ORVEL_OK && remaining > 0) {
-        long long chunk = std::min(readLimit, remaining);
-        if (!progress.block(static_cast<int32_t>(remaining))) {
-            result = ORVEL_CANCELLED;
-            break;
-        }
-        if (!readAt(source.get(), sourceAt, buf, static_cast<std::size_t>(chunk))) {
-            result = ORVEL_ERR_CLIP_READ;
-            break;
-        }
-        sourceAt += chunk;
-        long k = convertBlock(buf, static_cast<long>(chunk), conversion);
+    peaksChanged(doc, w.first, w.first + w.docWords);
+    while (remaining > 0) {
+        const long long chunk = std::min(readLimit, remaining);
+        if (!progress.block(static_cast<int32_t>(remaining))) return ORVEL_CANCELLED;
+        if (!readAt(clip.file.get(), clip.at, buf, static_cast<std::size_t>(chunk))) return ORVEL_ERR_CLIP_READ;
+        clip.at += chunk;
+        const long k = convertBlock(buf, static_cast<long>(chunk), w.conversion);
         if (needsExisting) {
-            if (!readAt(fd.get(), at, existing.data(), static_cast<std::size_t>(k))) {
-                result = ORVEL_ERR_DATA_READ;
-                break;
-            }
-            combine(buf, existing.data(), k, mode, conversion, doc->channels, ramp);
+            if (!readAt(fd, at, existing.data(), static_cast<std::size_t>(k))) return ORVEL_ERR_DATA_READ;
+            combine(buf, existing.data(), k, w.mode, w.conversion, doc->channels, ramp);
         }
         *changed = true;
-        if (!writeAt(fd.get(), at, buf, static_cast<std::size_t>(k))) {
-            result = ORVEL_ERR_DATA_WRITE;
-            break;
-        }
+        if (!writeAt(fd, at, buf, static_cast<std::size_t>(k))) return ORVEL_ERR_DATA_WRITE;
         peaksWritten(doc, at, buf, k);
         at += k;
         remaining -= chunk;
     }
+    return ORVEL_OK;
+}
+
+// WRITECUTFILETOTMPFILE; changed tells whether the sound was touched, whatever the result.
+int16_t writeCutFile(const char *sourceName, const uint8_t *sourceHeader, SampleDocument *doc, int32_t position,
+                     int32_t maxLength, int16_t mode, int16_t conversion, uint32_t *rate, ProgressCallback callback,
+                     bool *changed) {
+    ClipSource clip;
+    if (int16_t opened = openClip(sourceName, sourceHeader, doc, clip); opened != ORVEL_OK) {
+        showStoreError(opened);
+        return opened;
+    }
+    const SampleDocument &header = clip.header;
+    if (header.sampleWords == 0) return ORVEL_OK;
+    if (std::optional<int16_t> refused = refusal(header, doc, position, mode, conversion)) return *refused;
+    if (rate) *rate = header.rate;
+
+    const long long first = static_cast<long long>(position) * doc->channels;
+    long long count = header.sampleWords;
+    if (maxLength != 0) count = std::min<long long>(count, static_cast<long long>(maxLength) * header.channels);
+    if (mode == ORVEL_ENVELOPE) {
+        count = envelopeWords(count, header, doc, first);
+        if (count <= 0) return ORVEL_OK;
+    }
+    const ClipWrite w{doc, mode, conversion, first, count, wordsAs(count, header.channels, doc->channels)};
+
+    std::vector<uint8_t> existing;
+    if (mode != ORVEL_PASTE && !allocateExisting(existing, doc)) {
+        SHOWLOWMEMORY(0, ORVEL_MSG_MIX_MEMORY);
+        return ORVEL_OK;
+    }
+    if (int16_t room = makeRoom(w, callback, changed); room != ORVEL_OK) {
+        showStoreError(room);
+        return room;
+    }
+
+    FileHandle fd = openData(doc);
+    int16_t result = !fd ? ORVEL_ERR_DATA_OPEN : !writeBackCache(doc, fd.get()) ? ORVEL_ERR_DATA_WRITE : ORVEL_OK;
+    long long at = 2 * first;
+    if (result == ORVEL_OK) result = copyClip(w, clip, fd.get(), existing, Progress{callback}, at, changed);
     // A paste that stopped early leaves silence, not stale words, in the rest of its gap.
-    if (mode == ORVEL_PASTE && result != ORVEL_OK && fd) zeroRange(doc, fd.get(), at, 2 * (p + L));
+    if (mode == ORVEL_PASTE && result != ORVEL_OK && fd) zeroRange(doc, fd.get(), at, 2 * (first + w.docWords));
     fd.reset();
-    source.reset();
+    clip.file.reset();
     showStoreError(result);
     refillCache(doc);
     return result;

@@ -1,5 +1,5 @@
-// The images of the tool bar's 17 buttons and of the five transport buttons, drawn in code so
-// that they are sharp at any scale of the desktop.
+// The images of the tool bar's 17 buttons and of the five transport buttons, in the looks the
+// buttons take; the pictures themselves come from controls/tool_icons.
 #pragma once
 
 #include <QPixmap>
