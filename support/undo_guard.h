@@ -32,7 +32,8 @@ enum class UndoRecording {
 class [[nodiscard]] UndoGuard {
 public:
     struct Hooks {
-        // Writes the journal for the change (and asks the user what he must be asked). Required.
+        // Writes the journal for the change (and asks the user what he must be asked): UndoRecorder
+        // in the editor and the modules. Required.
         std::function<UndoRecording(SampleDocument *)> record;
         // Replays the journal: 0 when the sound is back, ORVEL_CANCELLED, or an error the hook has
         // reported. Unset: DOUNDO without progress.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace orvel::editor {
 
@@ -36,54 +37,70 @@ std::map<SampleDocument *, FollowUp> &followUps() {
 
 int32_t cursorOrStart(const SampleDocument *doc) { return doc->cursorPos < 0 ? 0 : doc->cursorPos; }
 
-int16_t addEntry(SampleDocument *doc, uint16_t type, int64_t position, int64_t count, ProgressCallback callback) {
-    UndoEntry entry{type, static_cast<uint32_t>(position), static_cast<uint32_t>(count)};
-    return ADDUNDOOPERATION(doc, &entry, static_cast<int32_t>(position), callback);
+UndoEntry entry(uint16_t type, int64_t position, int64_t count) {
+    return UndoEntry{type, static_cast<uint32_t>(position), static_cast<uint32_t>(count)};
 }
 
-void emptyJournal(SampleDocument *doc) { UndoGuard::emptyJournal(doc); }
-
-// The entries that reverse the edit; saving words reports progress, the rest does not.
-int16_t recordJournal(SampleDocument *doc, int kind, int32_t length, ProgressCallback callback) {
+// The entries that reverse the edit.
+std::vector<UndoEntry> journalOf(const SampleDocument *doc, int kind, int32_t length) {
     const int64_t ch = doc->channels;
-    int16_t r = addEntry(doc, ORVEL_UNDO_START, 0, 0, nullptr);
-    if (r != 0)
-        return r;
+    std::vector<UndoEntry> entries;
     switch (kind) {
     case EditCut:
     case EditDelete:
-        return addEntry(doc, ORVEL_UNDO_REMOVED, doc->selStart * ch, length * ch, callback);
+        entries.push_back(entry(ORVEL_UNDO_REMOVED, doc->selStart * ch, length * ch));
+        break;
     case EditPaste:
     case EditPasteOverSelection:
-        return addEntry(doc, ORVEL_UNDO_ADDED, cursorOrStart(doc), length, nullptr);
+        entries.push_back(entry(ORVEL_UNDO_ADDED, cursorOrStart(doc), length));
+        break;
     case EditRecord: {
         // How much a recording overwrites is known only when it ends: all of the tail is saved,
         // and the length puts back what the recording added.
         const int64_t from = cursorOrStart(doc) * ch;
         const int64_t tail = static_cast<int64_t>(doc->sampleWords) - from;
-        if (tail > 0 && (r = addEntry(doc, ORVEL_UNDO_OVERWRITTEN, from, tail, callback)) != 0)
-            return r;
-        return addEntry(doc, ORVEL_UNDO_LENGTH, 0, doc->sampleWords, nullptr);
+        if (tail > 0)
+            entries.push_back(entry(ORVEL_UNDO_OVERWRITTEN, from, tail));
+        entries.push_back(entry(ORVEL_UNDO_LENGTH, 0, doc->sampleWords));
+        break;
     }
     case EditCrop: {
-        if (doc->selStart > 0 && (r = addEntry(doc, ORVEL_UNDO_REMOVED, 0, doc->selStart * ch, callback)) != 0)
-            return r;
+        if (doc->selStart > 0)
+            entries.push_back(entry(ORVEL_UNDO_REMOVED, 0, doc->selStart * ch));
         const int64_t tail = static_cast<int64_t>(doc->frames) - doc->selEnd - 1;
         if (tail > 0)
-            r = addEntry(doc, ORVEL_UNDO_REMOVED, (doc->selEnd + 1) * ch, tail * ch, callback);
-        return r;
+            entries.push_back(entry(ORVEL_UNDO_REMOVED, (doc->selEnd + 1) * ch, tail * ch));
+        break;
     }
     default: {
         const int64_t p = kind == EditReplicate || kind == EditReplace ? doc->selStart : cursorOrStart(doc);
         const int64_t over = std::max<int64_t>(0, p + length - static_cast<int64_t>(doc->frames));
-        if (length - over > 0 && (r = addEntry(doc, ORVEL_UNDO_OVERWRITTEN, p * ch, (length - over) * ch, callback)) != 0)
-            return r;
+        if (length - over > 0)
+            entries.push_back(entry(ORVEL_UNDO_OVERWRITTEN, p * ch, (length - over) * ch));
         // The envelope stops at the sound's end: frames it never adds get no entry.
         if (over > 0 && kind != EditEnvelope)
-            r = addEntry(doc, ORVEL_UNDO_ADDED, doc->frames, over, nullptr);
-        return r;
+            entries.push_back(entry(ORVEL_UNDO_ADDED, doc->frames, over));
+        break;
     }
     }
+    return entries;
+}
+
+const UndoRecorder::Hooks &recorderHooks() {
+    static const UndoRecorder::Hooks hooks{
+        .acceptTooLarge =
+            [](SampleDocument *) {
+                return showCatalogueMessage(5021, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) != ORVEL_IDCANCEL;
+            },
+        .acceptFailure =
+            [](SampleDocument *, int16_t) {
+                return showCatalogueMessage(5022, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) != ORVEL_IDCANCEL;
+            },
+        .withProgress = [](SampleDocument *, const UndoRecorder::Operation &write) {
+            return runWithProgress("Undo", "Building Undo Buffer", write);
+        },
+    };
+    return hooks;
 }
 
 void refreshAfterUndo(SampleDocument *doc) {
@@ -110,32 +127,17 @@ void setUndoFollowUp(SampleDocument *doc, const char *undoText, std::function<vo
     followUps()[doc] = FollowUp{undoText, std::move(restore)};
 }
 
-UndoRecording RecordUndo(SampleDocument *doc, int kind, int32_t length) {
+UndoRecording recordEditorUndo(SampleDocument *doc, const UndoChange &change) {
     followUps().erase(doc);
-    if (kind < EditCut || kind > EditRecord)
-        return UndoRecording::WithoutUndo;
-    if (static_cast<int64_t>(length) * doc->channels * 2 > static_cast<int64_t>(doc->undoBufferSize)) {
-        if (showCatalogueMessage(5021, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) == ORVEL_IDCANCEL)
-            return UndoRecording::Refused;
-        SETUNDOTEXT(doc, ORVEL_CANT_UNDO_TEXT, 1);
-        // The journal of an earlier edit must not be replayed over this one.
-        emptyJournal(doc);
+    return UndoRecorder::record(doc, change, recorderHooks());
+}
+
+UndoRecording RecordUndo(SampleDocument *doc, int kind, int32_t length) {
+    if (kind < EditCut || kind > EditRecord) {
+        followUps().erase(doc);
         return UndoRecording::WithoutUndo;
     }
-    const int16_t r = runWithProgress("Undo", "Building Undo Buffer",
-                                      [&](ProgressCallback cb) { return recordJournal(doc, kind, length, cb); });
-    if (r == 0) {
-        SETUNDOTEXT(doc, undoText(kind), 0);
-        return UndoRecording::Recorded;
-    }
-    // Either way the recording has emptied the journal of the edit before.
-    SETUNDOTEXT(doc, ORVEL_CANT_UNDO_TEXT, 1);
-    if (r == ORVEL_CANCELLED)
-        return UndoRecording::Refused;
-    emptyJournal(doc);
-    if (showCatalogueMessage(5022, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) == ORVEL_IDCANCEL)
-        return UndoRecording::Refused;
-    return UndoRecording::WithoutUndo;
+    return recordEditorUndo(doc, {journalOf(doc, kind, length), static_cast<int64_t>(length) * doc->channels, undoText(kind)});
 }
 
 int16_t RestoreFromUndo(SampleDocument *doc) {
@@ -157,7 +159,7 @@ void runUndoCommand() {
     if (r == 0 && followUp.restore)
         followUp.restore(doc);
     if (r == 0) {
-        SETUNDOTEXT(doc, "Can't Undo", 1);
+        SETUNDOTEXT(doc, kUndoneText, 1);
         // An undo after a save makes the sound differ from its file again: Save and the close
         // prompt must know.
         doc->modified = 1;

@@ -7,11 +7,18 @@
 
 #include "sample_document.h"
 #include "support/undo_guard.h"
+#include "support/undo_recorder.h"
 
 namespace orvel::editor {
 
 using orvel::UndoGuard;
+using orvel::UndoChange;
+using orvel::UndoRecorder;
 using orvel::UndoRecording;
+
+// The Undo item after an Undo and in a window just recorded into: grayed, and written without the
+// mnemonic of ORVEL_CANT_UNDO_TEXT, as it has always read there.
+inline constexpr const char *kUndoneText = "Can't Undo";
 
 // The edit kinds, each with the journal it writes and its Undo text.
 enum EditKind : int {
@@ -29,6 +36,10 @@ enum EditKind : int {
     // all of which the recording may overwrite; the sound may also grow.
     EditRecord = 10,
 };
+
+// Records the journal of a change with the editor's questions (catalogue messages 5021 and 5022)
+// in the "Building Undo Buffer" dialog; a follow-up of the change before is dropped.
+UndoRecording recordEditorUndo(SampleDocument *doc, const UndoChange &change);
 
 // Records the journal for an edit of kind over length frames (positions from the document's
 // cursorPos, selStart, selEnd) in the "Building Undo Buffer" dialog.

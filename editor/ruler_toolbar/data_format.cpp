@@ -75,37 +75,20 @@ Format formatOf(const SampleDocument *doc) {
     return {doc->rate, doc->bitsPerSample, doc->channels, doc->frames, doc->sampleWords};
 }
 
-int16_t addEntry(SampleDocument *doc, uint16_t type, uint32_t position, uint32_t count, ProgressCallback cb) {
-    UndoEntry entry{type, position, count};
-    return ADDUNDOOPERATION(doc, &entry, static_cast<int32_t>(position), cb);
-}
-
 // Records what puts the format back: the journal holds the words when a channel conversion
 // rewrites them, and the follow-up restores rate, size and channels after it was replayed.
 // False when the user cancelled.
 bool recordFormatUndo(SampleDocument *doc, const char *undoText, bool words) {
     const Format before = formatOf(doc);
-    if (words && static_cast<int64_t>(doc->sampleWords) * 2 > static_cast<int64_t>(doc->undoBufferSize)) {
-        if (showCatalogueMessage(5021, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) == ORVEL_IDCANCEL)
-            return false;
-        addEntry(doc, ORVEL_UNDO_START, 0, 0, nullptr);
-        SETUNDOTEXT(doc, ORVEL_CANT_UNDO_TEXT, 1);
-        return true;
+    UndoChange change{{}, 0, undoText};
+    if (words) {
+        change.words = doc->sampleWords;
+        if (doc->sampleWords > 0)
+            change.entries.push_back({ORVEL_UNDO_OVERWRITTEN, 0, doc->sampleWords});
     }
-    const int16_t r = runWithProgress("Undo", "Building Undo Buffer", [&](ProgressCallback cb) -> int16_t {
-        int16_t result = addEntry(doc, ORVEL_UNDO_START, 0, 0, nullptr);
-        if (result == 0 && words && doc->sampleWords > 0)
-            result = addEntry(doc, ORVEL_UNDO_OVERWRITTEN, 0, doc->sampleWords, cb);
-        return result;
-    });
-    if (r != 0) {
-        SETUNDOTEXT(doc, ORVEL_CANT_UNDO_TEXT, 1);
-        if (r == ORVEL_CANCELLED)
-            return false;
-        addEntry(doc, ORVEL_UNDO_START, 0, 0, nullptr);
-        return showCatalogueMessage(5022, ORVEL_MB_OKCANCEL | ORVEL_MB_ICONINFORMATION) != ORVEL_IDCANCEL;
-    }
-    SETUNDOTEXT(doc, undoText, 0);
+    const UndoRecording recorded = recordEditorUndo(doc, change);
+    if (recorded != UndoRecording::Recorded)
+        return recorded != UndoRecording::Refused;
     setUndoFollowUp(doc, undoText, [before](SampleDocument *d) {
         const bool channelsChanged = d->channels != before.channels;
         d->rate = before.rate;

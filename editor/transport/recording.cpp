@@ -157,7 +157,7 @@ void record(bool ctrl, bool shift) {
     }
     SetSampleTitle(window);
     SampleDocument *doc = window->document();
-    SETUNDOTEXT(doc, "Can't Undo", 1);
+    SETUNDOTEXT(doc, kUndoneText, 1);
     startRecordingInto(doc, 0, 0);
 }
 

@@ -256,34 +256,32 @@ ORVEL_EXPORT int16_t InsertSilence(SampleDocument *doc) {
     if (n == 0)
         return 0;
     const int c = doc->channels;
-    // On undo the inserted frames are removed again; nothing needs saving.
-    const UndoEntry begin{ORVEL_UNDO_START, 0, 0};
-    const UndoEntry added{ORVEL_UNDO_ADDED, static_cast<uint32_t>(p), static_cast<uint32_t>(n)};
-    const bool journal = ADDUNDOOPERATION(doc, &begin, 0, nullptr) >= 0 && ADDUNDOOPERATION(doc, &added, 0, nullptr) >= 0;
-    SETUNDOTEXT(doc, journal ? "&Undo Ins Silence\tCtrl+Z" : kCantUndo, journal ? 0 : 1);
+    // On undo the inserted frames are removed again; nothing needs saving, so no dialog, and a
+    // journal that cannot be written leaves the insertion without undo.
+    orvel::UndoRecorder::Hooks hooks = undoRecorderHooks();
+    hooks.withProgress = nullptr;
+    hooks.acceptFailure = [](SampleDocument *, int16_t) { return true; };
+    orvel::UndoGuard undo = beginUndo(
+        doc, {{{ORVEL_UNDO_ADDED, static_cast<uint32_t>(p), static_cast<uint32_t>(n)}}, 0, "&Undo Ins Silence\tCtrl+Z"},
+        std::move(hooks));
     const int16_t r = insertSpace(doc, static_cast<int32_t>(p * c), static_cast<int32_t>(n * c));
     if (r < 0) {
         if (r != ORVEL_CANCELLED)
             fxMessage("You don't have enough temporary disk space to complete this operation.", kStop);
         // The journal would remove frames that were never inserted.
-        ADDUNDOOPERATION(doc, &begin, 0, nullptr);
-        SETUNDOTEXT(doc, kCantUndo, 1);
+        undo.fail(false);
         return -1;
     }
     doc->frames = doc->sampleWords / std::max<uint16_t>(doc->channels, 1);
     if (runSampleModify(doc, ORVEL_MOD_SILENCE, static_cast<int32_t>(p), static_cast<int32_t>(n), 2, 0, 0, "Insert Silence",
                         "Muting Data") < 0) {
         // The inserted words still hold old data: take the insertion back.
-        if (journal) {
-            runInProgress(doc, "Undo", "Restoring Data", [&](ProgressCallback cb) { return DOUNDO(doc, cb); });
-            doc->frames = doc->sampleWords / std::max<uint16_t>(doc->channels, 1);
-        }
-        SETUNDOTEXT(doc, kCantUndo, 1);
-        doc->needsRepaint = 1;
+        undo.fail(true);
+        doc->frames = doc->sampleWords / std::max<uint16_t>(doc->channels, 1);
         doc->positionsChanged = 1;
-        FlushSampleCache(doc);
         return -1;
     }
+    undo.commit();
     doc->positionsChanged = 1;
     changedValues(doc);
     std::string seconds = orvel::numfmt::formatPicture(s.silence, "00.0000", module().separators);

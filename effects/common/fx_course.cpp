@@ -111,56 +111,46 @@ int16_t runInProgress(const SampleDocument *doc, const char *caption, const char
 
 void setProgressLine2(const char *text) { orvel::support::ProgressRun::setLine2(text); }
 
-namespace {
-
-orvel::UndoRecording recordUndo(SampleDocument *doc, const char *undoText, const UndoPlan &plan) {
-    const int32_t words = plan.words;
-    using orvel::UndoRecording;
-    if (static_cast<int64_t>(doc->undoBufferSize) < 2LL * words) {
-        if (fxMessage("This effect is larger than the Undo Buffer. You will not be able to undo it.",
-                      kOkCancel | kInfo) != ORVEL_IDOK)
-            return UndoRecording::Refused;
-        SETUNDOTEXT(doc, kCantUndo, 1);
-        return UndoRecording::WithoutUndo;
-    }
-    const UndoEntry begin{ORVEL_UNDO_START, 0, 0};
-    int16_t r = ADDUNDOOPERATION(doc, &begin, 0, nullptr);
-    if (r >= 0 && plan.before.type != 0)
-        r = ADDUNDOOPERATION(doc, &plan.before, 0, nullptr);
-    if (r >= 0) {
-        // UNDOSTARTPROC: the words the effect will change go to the journal.
-        const UndoEntry saved{ORVEL_UNDO_OVERWRITTEN, static_cast<uint32_t>(plan.startWord), static_cast<uint32_t>(words)};
-        r = runInProgress(doc, "Undo", "Creating Undo Buffer",
-                          [&](ProgressCallback cb) { return ADDUNDOOPERATION(doc, &saved, plan.startWord, cb); });
-    }
-    if (r >= 0 && plan.after.type != 0)
-        r = ADDUNDOOPERATION(doc, &plan.after, 0, nullptr);
-    if (r < 0) {
-        if (r != ORVEL_CANCELLED)
-            fxMessage("An Undo error has occured. Check your disk space to see if it may be full.", kStop);
-        orvel::UndoGuard::emptyJournal(doc);
-        SETUNDOTEXT(doc, kCantUndo, 1);
-        return UndoRecording::Refused;
-    }
-    SETUNDOTEXT(doc, undoText, 0);
-    return UndoRecording::Recorded;
+orvel::UndoRecorder::Hooks undoRecorderHooks() {
+    orvel::UndoRecorder::Hooks hooks;
+    hooks.acceptTooLarge = [](SampleDocument *) {
+        return fxMessage("This effect is larger than the Undo Buffer. You will not be able to undo it.",
+                         kOkCancel | kInfo) == ORVEL_IDOK;
+    };
+    hooks.acceptFailure = [](SampleDocument *, int16_t) {
+        fxMessage("An Undo error has occured. Check your disk space to see if it may be full.", kStop);
+        return false;
+    };
+    // UNDOSTARTPROC: the words the effect will change go to the journal.
+    hooks.withProgress = [](SampleDocument *d, const orvel::UndoRecorder::Operation &write) {
+        return runInProgress(d, "Undo", "Creating Undo Buffer", write);
+    };
+    return hooks;
 }
 
-} // namespace
-
-orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, const UndoPlan &plan) {
-    orvel::UndoGuard::Hooks hooks;
-    hooks.record = [=](SampleDocument *d) { return recordUndo(d, undoText, plan); };
+orvel::UndoGuard beginUndo(SampleDocument *doc, orvel::UndoChange change, orvel::UndoRecorder::Hooks hooks) {
+    orvel::UndoGuard::Hooks guard;
     // Replaying cannot be cancelled halfway (the journal would apply twice), so it runs to the
     // end; the dialog only shows that the editor is busy.
-    hooks.restore = [](SampleDocument *d) {
+    guard.restore = [](SampleDocument *d) {
         return runInProgress(d, "Undo", "Restoring Data", [&](ProgressCallback cb) { return DOUNDO(d, cb); });
     };
-    hooks.refresh = [](SampleDocument *d) {
+    guard.refresh = [](SampleDocument *d) {
         d->needsRepaint = 1;
         FlushSampleCache(d);
     };
-    return orvel::UndoGuard::begin(doc, std::move(hooks));
+    return orvel::UndoRecorder::begin(doc, std::move(change), std::move(hooks), std::move(guard));
+}
+
+orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, const UndoPlan &plan) {
+    orvel::UndoChange change{{}, plan.words, undoText};
+    if (plan.before.type != 0)
+        change.entries.push_back(plan.before);
+    change.entries.push_back(
+        {ORVEL_UNDO_OVERWRITTEN, static_cast<uint32_t>(plan.startWord), static_cast<uint32_t>(plan.words)});
+    if (plan.after.type != 0)
+        change.entries.push_back(plan.after);
+    return beginUndo(doc, std::move(change), undoRecorderHooks());
 }
 
 bool beginEntry(SampleDocument *doc) {

@@ -11,6 +11,7 @@
 #include "orvel_module.h"
 #include "orvellib.h"
 #include "support/undo_guard.h"
+#include "support/undo_recorder.h"
 #include "sample_document.h"
 
 class QScrollBar;
@@ -83,7 +84,13 @@ struct UndoPlan {
 };
 orvel::UndoGuard saveUndo(SampleDocument *doc, const char *undoText, const UndoPlan &plan);
 
-inline constexpr const char *kCantUndo = ORVEL_CANT_UNDO_TEXT;
+// The module's side of recording a journal: its own questions and messages ("larger than the
+// Undo Buffer", "An Undo error has occured"; a failure refuses the effect) and the "Creating Undo
+// Buffer" dialog.
+orvel::UndoRecorder::Hooks undoRecorderHooks();
+// The undo guard of any change: its journal recorded with hooks, put back in the "Restoring Data"
+// dialog when the change fails.
+orvel::UndoGuard beginUndo(SampleDocument *doc, orvel::UndoChange change, orvel::UndoRecorder::Hooks hooks);
 
 // Steps 1 and 2 of every entry: a record to work on (else a beep), its frame kept as the help
 // owner.

@@ -330,6 +330,24 @@ TEST_F(FxModule, ALargerEffectThanTheUndoBufferAsksAndRunsWithoutUndo) {
     EXPECT_EQ(d->undoMenuFlags, 1);
 }
 
+// After an effect too large to undo, Undo has nothing to replay: the journal of the effect before
+// would write its words over the later sound.
+TEST_F(FxModule, AnUndoAfterATooLargeEffectReplaysNoEarlierJournal) {
+    TestDocument d(dir.path(), 2, Words(80000, 2));
+    select(d, 0, 9);
+    ASSERT_EQ(run("FlipSample", d), 0);
+    ASSERT_STREQ(d->undoText, "&Undo Flip\tCtrl+Z");
+
+    d->undoBufferSize = 100000;
+    select(d, 0, 39999);
+    Modals ok({pressOk()});
+    ASSERT_EQ(run("MuteSample", d), 0);
+    ASSERT_EQ(ok.seen(), 1);
+    EXPECT_STREQ(d->undoText, "Can't &Undo");
+    ASSERT_EQ(undo(d), 0);
+    EXPECT_EQ(d.words(), Words(80000, 0));
+}
+
 // Cancel in the middle of the work (or of saving the undo data) leaves the sound as it was.
 TEST_F(FxModule, CancelPutsTheSoundBack) {
     struct Case {
