@@ -504,10 +504,11 @@ int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMP
 
 int QSLASTSYSTEMERROR(void) { return t_systemError; }
 
+// The first call for a type other than the last call's starts that type's block reader at the
+// handle's position, which a header reader leaves at the data.
 int32_t QSREADDATABLOCK(int fd, SAMPLEFILEINFO *info, int32_t count, void *buffer) {
     if (!info || !buffer || count <= 0) return 0;
     CodecState &state = currentCodecState();
-    // The first block read after a header of another type starts the type's reader at the data.
     if (state.blocksType != info->wFileType) startBlockReader(fd, *info, state);
     return readDataBlock(state, fd, info, count, static_cast<uint8_t *>(buffer));
 }

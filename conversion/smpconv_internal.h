@@ -89,7 +89,7 @@ const TypeEntry *typeEntry(uint16_t type);
 // The detected types in QSGETSAMPLETYPEFD's order; copies at most size, returns the count.
 int detectionOrder(uint16_t *types, int size);
 
-// The type's header reader; WAVE's is given the conversion flags.
+// The type's header reader; a row's flagged reader is given the conversion flags.
 int16_t readHeader(uint16_t type, int fd, SAMPLEFILEINFO *info, uint16_t flags);
 
 // The data format a destination of this type gets when it asks for the default.
