@@ -16,8 +16,6 @@ namespace {
 
 constexpr uint32_t bit(unsigned f) { return 1u << f; }
 constexpr uint32_t kAllAdpcm = bit(SMP_FMT_MS_ADPCM) | bit(SMP_FMT_YAMAHA_ADPCM) | bit(SMP_FMT_DIALOGIC_ADPCM);
-constexpr uint16_t kBoth = SMPTYPE_WIDTH_8 | SMPTYPE_WIDTH_16;
-constexpr uint16_t kMonoStereo = SMPTYPE_MONO | SMPTYPE_STEREO;
 constexpr uint16_t conv(std::initializer_list<unsigned> numbers) {
     uint16_t m = 0;
     for (unsigned n : numbers) m = static_cast<uint16_t>(m | (1u << n));
