@@ -14,6 +14,9 @@
 #include "smpconv_internal.h"
 
 namespace smpconv {
+
+void BlockReaderDelete::operator()(BlockReader *r) const { delete r; }
+
 namespace {
 
 constexpr int32_t kBlock = SMPCONV_BLOCK_SIZE;
@@ -135,28 +138,32 @@ uint32_t storedBytes(const SAMPLEFILEINFO &src, uint32_t decoded) {
     return decoded;
 }
 
+// Makes the type's block reader for data that starts at the handle's position (none: the data is
+// read as stored).
+void startBlockReader(int fd, const SAMPLEFILEINFO &info, CodecState &state) {
+    const TypeEntry *e = typeEntry(info.wFileType);
+    state.blocks = e && e->blockReader ? e->blockReader(fd, info) : nullptr;
+    state.blocksType = info.wFileType;
+}
+
 // Readers leave what the codecs need (formats, layouts, a reset state) in the conversion's state.
 int16_t readSourceHeader(int fd, SAMPLEFILEINFO *src, uint16_t flags, CodecState &state) {
-    const uint16_t type = src->wFileType;
-    if (!typeEntry(type)) return SMPCONV_ERR_NO_WAVE;
+    const TypeEntry *entry = typeEntry(src->wFileType);
+    if (!entry) return SMPCONV_ERR_NO_WAVE;
     {
         CodecScope scope(state);
-        if (readHeader(type, fd, src, flags) < 0) return SMPCONV_ERR_READ;
+        if (readHeader(src->wFileType, fd, src, flags) < 0) return SMPCONV_ERR_READ;
     }
-    if (type == SMP_TYPE_RAW && (flags & SMPCONV_ODD_BYTE_OFFSET)) {
-        if (src->dwDataLength) --src->dwDataLength;
-        if (src->dwStoredLength) --src->dwStoredLength;
-        if (orvel::fileSeek(fd, 1) < 0) return SMPCONV_ERR_READ;
+    if (entry->startData) {
+        if (int16_t r = entry->startData(fd, src, flags)) return r;
     }
-    if (type == SMP_TYPE_VOC) vocResetBlockReader(fd, state);
-    if (type == SMP_TYPE_SVX) svxResetBlockReader(fd, *src, state);
+    startBlockReader(fd, *src, state);
     return SMPCONV_OK;
 }
 
-// A block of source data: VOC and stereo 8SVX through their block readers, the rest as stored.
+// A block of source data: through the type's block reader, or as stored.
 int32_t readDataBlock(CodecState &state, int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer) {
-    if (info->wFileType == SMP_TYPE_VOC) return vocReadDataBlock(fd, info, count, buffer, state);
-    if (info->wFileType == SMP_TYPE_SVX && info->wChannels == 2) return svxReadStereoBlock(fd, count, buffer, state);
+    if (state.blocks && state.blocksType == info->wFileType) return state.blocks->read(fd, info, count, buffer);
     const long n = orvel::fileRead(fd, buffer, static_cast<std::size_t>(count));
     return n < 0 ? -1 : static_cast<int32_t>(n);
 }
@@ -260,9 +267,10 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
 
     const bool capped = limitOutput && !isAdpcm(dstFormat);
     uint32_t room = toDestUnits(dst->dwDataLength, *src, *dst);
-    // A VOC sound longer than one block goes on in continuation blocks, which need its length.
-    const bool vocBlocks = capped && dst->wFileType == SMP_TYPE_VOC;
-    const VocBlocks vocLayout = vocBlocksOf(*dst);
+    // A type's own data writer needs the length the header announced (VOC: where its continuation
+    // blocks go), which only a capped output keeps to.
+    const TypeEntry *dstEntry = typeEntry(dst->wFileType);
+    const DataWriter writeData = capped && dstEntry ? dstEntry->writeData : nullptr;
     const uint32_t announced = room;
 
     std::unique_ptr<AdpcmBlocker> blocker;
@@ -276,7 +284,7 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
         }
         if (buffers.watcher && n > 0) buffers.watcher(data, n, *written, buffers.watcherParam);
         errno = 0;
-        if (vocBlocks ? vocWriteData(dstFd, vocLayout, data, n, *written, announced) != SMPCONV_OK : !writeAll(dstFd, data, n))
+        if (writeData ? writeData(dstFd, *dst, data, n, *written, announced) != SMPCONV_OK : !writeAll(dstFd, data, n))
             return false;
         *written += n;
         return true;
@@ -323,17 +331,9 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
     return SMPCONV_OK;
 }
 
-// Pad byte, terminator or trailer after the data.
-int16_t finishFile(int fd, const SAMPLEFILEINFO &dst, uint32_t written) {
-    static const uint8_t zero = 0;
-    switch (dst.wFileType) {
-    case SMP_TYPE_WAVE:
-    case SMP_TYPE_SVX:
-    case SMP_TYPE_AIFF: return (written & 1) && !writeAll(fd, &zero, 1) ? SMPCONV_ERR_WRITE : SMPCONV_OK;
-    case SMP_TYPE_VOC: return writeAll(fd, &zero, 1) ? SMPCONV_OK : SMPCONV_ERR_WRITE;
-    case SMP_TYPE_SMPVISION: return smpVisionWriteTrailer(fd, &dst) ? SMPCONV_ERR_WRITE : SMPCONV_OK;
-    default: return SMPCONV_OK;
-    }
+// What the type writes after the data (pad byte, terminator, trailer).
+int16_t finishFile(const TypeEntry &entry, int fd, const SAMPLEFILEINFO &dst, const DataEnd &end) {
+    return entry.finish ? entry.finish(fd, dst, end) : int16_t{SMPCONV_OK};
 }
 
 // Completes the destination from the source read and checks it, before anything is written:
@@ -387,8 +387,8 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
     }
 
     dst->dwDataLength = toDestUnits(dst->dwDataLength, *src, *dst);
-    if (dst->wDataFormat == SMP_FMT_MS_ADPCM && dst->wFileType != SMP_TYPE_WAVE)
-        state.msAdpcmEncode = msAdpcmWriterFormat(dst->wChannels, dst->dwSampleRate);
+    // Every writer's block layout; a writer that states it in its header (WAVE) sets this same one.
+    if (dst->wDataFormat == SMP_FMT_MS_ADPCM) state.msAdpcmEncode = msAdpcmWriterFormat(dst->wChannels, dst->dwSampleRate);
     const long long headerAt = orvel::fileTell(dstFd);
     if (!dataOnly) {
         CodecScope scope(state);
@@ -401,23 +401,24 @@ int16_t convert(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst, 
     if (src->wDataFormat == SMP_FMT_DIALOGIC_ADPCM || dst->wDataFormat == SMP_FMT_DIALOGIC_ADPCM)
         state.dialogic = DialogicState{};
 
-    uint32_t written = 0;
-    int16_t result = dataLoop(srcFd, src, dstFd, dst, flags, lengthGiven, true, &written, buffers, state);
+    DataEnd dataEnd;
+    dataEnd.dataAt = dataAt;
+    int16_t result = dataLoop(srcFd, src, dstFd, dst, flags, lengthGiven, true, &dataEnd.written, buffers, state);
+    const uint32_t written = dataEnd.written;
     if (result == SMPCONV_OK) {
         errno = 0;
-        result = noteFailure(finishFile(dstFd, *dst, written));
+        result = noteFailure(finishFile(*entry, dstFd, *dst, dataEnd));
     } else if (result == SMPCONV_ERR_READ && !dataOnly && headerAt >= 0) {
         // The source ended early: what was converted stays, under a header that says how much
         // there is, so the file is whole (the caller still hears -12).
         SAMPLEFILEINFO corrected = *dst;
         errno = 0;
         corrected.dwDataLength = decodedLength(*dst, written, state);
+        dataEnd.shortSource = true;
         CodecScope scope(state);
         const long long end = orvel::fileTell(dstFd);
         if (end < 0 || orvel::fileSeek(dstFd, headerAt) < 0 || entry->writer(dstFd, &corrected) != SMPCONV_OK ||
-            orvel::fileSeek(dstFd, end) < 0 ||
-            (dst->wFileType == SMP_TYPE_VOC && vocEndData(dstFd, vocBlocksOf(*dst), dataAt, written) != SMPCONV_OK) ||
-            finishFile(dstFd, corrected, written) != SMPCONV_OK)
+            orvel::fileSeek(dstFd, end) < 0 || finishFile(*entry, dstFd, corrected, dataEnd) != SMPCONV_OK)
             result = noteFailure(SMPCONV_ERR_WRITE);
     }
 
@@ -503,9 +504,13 @@ int16_t QSWRITESAMPLEDATA(int sourceFd, SAMPLEFILEINFO *source, int destFd, SAMP
 
 int QSLASTSYSTEMERROR(void) { return t_systemError; }
 
+// The first call for a type other than the last call's starts that type's block reader at the
+// handle's position, which a header reader leaves at the data.
 int32_t QSREADDATABLOCK(int fd, SAMPLEFILEINFO *info, int32_t count, void *buffer) {
     if (!info || !buffer || count <= 0) return 0;
-    return readDataBlock(currentCodecState(), fd, info, count, static_cast<uint8_t *>(buffer));
+    CodecState &state = currentCodecState();
+    if (state.blocksType != info->wFileType) startBlockReader(fd, *info, state);
+    return readDataBlock(state, fd, info, count, static_cast<uint8_t *>(buffer));
 }
 
 } // extern "C"

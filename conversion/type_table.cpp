@@ -1,8 +1,10 @@
 // The one table of file types. Every piece of knowledge about a type lives in its row: reader,
 // writer, detection order, what a destination can hold, default formats, name, the texts and
-// patterns of the Open and Save As lists and the default extension. Detection, the engine, the
-// string table and (through QSGETSAMPLETYPEINFO and QSGETTYPELIST) the editor and orvelconv all
-// read it; nothing else lists the types.
+// patterns of the Open and Save As lists, the default extension, and the hooks through which the
+// engine reaches the type's own behaviour (the description of a headerless source, block readers,
+// data writers, what follows the data). Detection, the engine, the string table and (through
+// QSGETSAMPLETYPEINFO, QSGETTYPELIST and QSDESCRIBEHEADERLESS) the editor and orvelconv all read
+// it; nothing else lists the types.
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -14,8 +16,6 @@ namespace {
 
 constexpr uint32_t bit(unsigned f) { return 1u << f; }
 constexpr uint32_t kAllAdpcm = bit(SMP_FMT_MS_ADPCM) | bit(SMP_FMT_YAMAHA_ADPCM) | bit(SMP_FMT_DIALOGIC_ADPCM);
-constexpr uint16_t kBoth = SMPTYPE_WIDTH_8 | SMPTYPE_WIDTH_16;
-constexpr uint16_t kMonoStereo = SMPTYPE_MONO | SMPTYPE_STEREO;
 constexpr uint16_t conv(std::initializer_list<unsigned> numbers) {
     uint16_t m = 0;
     for (unsigned n : numbers) m = static_cast<uint16_t>(m | (1u << n));
@@ -23,12 +23,13 @@ constexpr uint16_t conv(std::initializer_list<unsigned> numbers) {
 }
 
 int16_t readWave(int fd, SAMPLEFILEINFO *info) { return QSREADWAVEINFO(fd, info, 0, 0); }
+int16_t readWaveFlagged(int fd, SAMPLEFILEINFO *info, uint16_t flags) { return QSREADWAVEINFO(fd, info, 0, flags); }
 
-// Rows in type-code order. The WAVE row's plain reader passes no flags; readHeader() gives it the
-// caller's. Widths and channels a destination cannot hold are what the destination checks refuse.
+// Rows in type-code order. Widths and channels a destination cannot hold are what the destination
+// checks refuse.
 const TypeEntry kTypes[SMP_TYPE_COUNT] = {
     {.type = SMP_TYPE_RAW, .name = "Raw Data", .reader = QSREADRAWINFO, .writer = nullptr,
-     .dataOnly = true, .needsShape = true,
+     .dataOnly = true, .describe = describeRaw, .headerlessDefaults = &kRawDefaults, .startData = rawStartData,
      .defaultFormat8 = SMP_FMT_8BIT_UNSIGNED, .defaultFormat16 = SMP_FMT_16BIT_SIGNED,
      .openIndex = 14, .saveIndex = 12, .listText = "Raw File", .patterns = "*.*", .extension = "",
      .saveConversions = conv({1, 2, 3, 4})},
@@ -46,16 +47,18 @@ const TypeEntry kTypes[SMP_TYPE_COUNT] = {
     {.type = SMP_TYPE_SNDTOOL, .name = "SoundTool", .reader = QSREADSNDTOOLINFO, .writer = QSWRITESNDTOOLINFO,
      .detectOrder = 2, .widths = SMPTYPE_WIDTH_8, .channelCounts = SMPTYPE_MONO, .extension = ".snd"},
     {.type = SMP_TYPE_WAVE, .name = "Microsoft RIFF Wave", .reader = readWave, .writer = QSWRITEWAVEINFO,
-     .detectOrder = 5, .adpcmFormats = bit(SMP_FMT_MS_ADPCM),
+     .detectOrder = 5, .riffChunks = true, .flaggedReader = readWaveFlagged, .finish = padOddData,
+     .adpcmFormats = bit(SMP_FMT_MS_ADPCM),
      .defaultFormat8 = SMP_FMT_8BIT_UNSIGNED, .defaultFormat16 = SMP_FMT_16BIT_SIGNED,
      .openIndex = 9, .saveIndex = 8, .listText = "Microsoft Wave", .patterns = "*.wav", .extension = ".wav",
      .saveConversions = conv({1, 2, 3, 4, 7})},
     {.type = SMP_TYPE_VOC, .name = "Creative Labs VOC", .reader = QSREADVOCINFO, .writer = QSWRITEVOCINFO,
-     .detectOrder = 4, .defaultFormat16 = SMP_FMT_16BIT_SIGNED,
+     .detectOrder = 4, .blockReader = vocBlockReader, .writeData = vocWriteDestData, .finish = vocFinish,
+     .defaultFormat16 = SMP_FMT_16BIT_SIGNED,
      .openIndex = 5, .saveIndex = 5, .listText = "Creative Labs VOC", .patterns = "*.voc", .extension = ".voc",
      .saveConversions = conv({1, 2, 3, 4})},
     {.type = SMP_TYPE_SVX, .name = "Amiga AIFF 8SVX", .reader = QSREADSVXINFO, .writer = QSWRITESVXINFO,
-     .detectOrder = 6, .widths = SMPTYPE_WIDTH_8, .channelCounts = SMPTYPE_MONO,
+     .detectOrder = 6, .blockReader = svxBlockReader, .finish = padOddData, .widths = SMPTYPE_WIDTH_8, .channelCounts = SMPTYPE_MONO,
      .defaultFormat8 = SMP_FMT_8BIT_SIGNED, .defaultFormat16 = SMP_FMT_8BIT_SIGNED,
      .openIndex = 1, .saveIndex = 1, .listText = "Amiga SVX", .patterns = "*.svx", .extension = ".svx",
      .saveConversions = conv({1})},
@@ -67,13 +70,14 @@ const TypeEntry kTypes[SMP_TYPE_COUNT] = {
      .openIndex = 4, .saveIndex = 4, .listText = "Covox V8", .patterns = "*.v8", .extension = ".v8",
      .saveConversions = conv({1})},
     {.type = SMP_TYPE_VOX, .name = "Dialogic VOX", .reader = QSREADVOXINFO, .writer = nullptr,
-     .dataOnly = true, .needsShape = true, .widths = SMPTYPE_WIDTH_16, .channelCounts = SMPTYPE_MONO,
+     .dataOnly = true, .describe = describeVox, .headerlessDefaults = &kVoxDefaults,
+     .widths = SMPTYPE_WIDTH_16, .channelCounts = SMPTYPE_MONO,
      .adpcmFormats = bit(SMP_FMT_DIALOGIC_ADPCM),
      .defaultFormat8 = SMP_FMT_DIALOGIC_ADPCM, .defaultFormat16 = SMP_FMT_DIALOGIC_ADPCM,
      .openIndex = 6, .saveIndex = 6, .listText = "Dialogic VOX", .patterns = "*.vox", .extension = ".vox",
      .saveConversions = conv({5})},
     {.type = SMP_TYPE_SMPVISION, .name = "Sample Vision", .reader = QSREADSMPVISIONINFO,
-     .writer = QSWRITESMPVISIONINFO, .detectOrder = 10, .widths = SMPTYPE_WIDTH_16, .channelCounts = SMPTYPE_MONO,
+     .writer = QSWRITESMPVISIONINFO, .detectOrder = 10, .finish = smpVisionFinish, .widths = SMPTYPE_WIDTH_16, .channelCounts = SMPTYPE_MONO,
      .defaultFormat8 = SMP_FMT_16BIT_SIGNED, .defaultFormat16 = SMP_FMT_16BIT_SIGNED,
      .openIndex = 11, .saveIndex = 9, .listText = "SampleVision", .patterns = "*.smp", .extension = ".smp",
      .saveConversions = conv({3})},
@@ -91,7 +95,7 @@ const TypeEntry kTypes[SMP_TYPE_COUNT] = {
      .widths = SMPTYPE_WIDTH_16,
      .defaultFormat8 = SMP_FMT_8BIT_UNSIGNED, .defaultFormat16 = SMP_FMT_16BIT_SIGNED, .extension = ""},
     {.type = SMP_TYPE_AIFF, .name = "Macintosh AIFF", .reader = QSREADAIFFINFO, .writer = QSWRITEAIFFINFO,
-     .detectOrder = 8, .defaultFormat8 = SMP_FMT_8BIT_SIGNED, .defaultFormat16 = SMP_FMT_16BIT_SIGNED_BE,
+     .detectOrder = 8, .finish = padOddData, .defaultFormat8 = SMP_FMT_8BIT_SIGNED, .defaultFormat16 = SMP_FMT_16BIT_SIGNED_BE,
      .openIndex = 7, .saveIndex = 7, .listText = "Macintosh AIFF", .patterns = "*.aif;*.snd", .extension = ".aif",
      .saveConversions = conv({1, 2, 3, 4})},
 };
@@ -147,10 +151,9 @@ int detectionOrder(uint16_t *types, int size) {
 }
 
 int16_t readHeader(uint16_t type, int fd, SAMPLEFILEINFO *info, uint16_t flags) {
-    if (type == SMP_TYPE_WAVE) return QSREADWAVEINFO(fd, info, 0, flags);
     const TypeEntry *e = typeEntry(type);
     if (!e) return SMPCONV_ERR_UNKNOWN_TYPE;
-    return e->reader(fd, info);
+    return e->flaggedReader ? e->flaggedReader(fd, info, flags) : e->reader(fd, info);
 }
 
 uint16_t defaultDataFormat(uint16_t type, uint16_t bitsPerSample) {
@@ -200,7 +203,8 @@ int16_t QSGETSAMPLETYPEINFO(uint16_t type, SMPTYPEINFO *info) {
     r.wFlags = static_cast<uint16_t>((e->reader ? SMPTYPE_HAS_READER : 0) |
                                      (e->writer || e->dataOnly ? SMPTYPE_HAS_WRITER : 0) |
                                      (e->detectOrder ? SMPTYPE_DETECTED : 0) | (e->dataOnly ? SMPTYPE_DATA_ONLY : 0) |
-                                     (e->needsShape ? SMPTYPE_NEEDS_SHAPE : 0));
+                                     (e->describe ? SMPTYPE_NEEDS_SHAPE : 0) |
+                                     (e->riffChunks ? SMPTYPE_RIFF_CHUNKS : 0));
     r.wWidths = e->widths;
     r.wChannelCounts = e->channelCounts;
     r.dwDataFormats = writableFormats(*e);
@@ -244,6 +248,19 @@ int16_t QSGETSAVECONVERSION(uint16_t conversion, SMPSAVECONVERSION *info) {
 int16_t QSREADSAMPLEINFO(uint16_t type, int fd, SAMPLEFILEINFO *info, uint16_t flags) {
     if (!info) return SMPCONV_ERR_READ;
     return readHeader(type, fd, info, flags);
+}
+
+int16_t QSGETHEADERLESSDEFAULTS(uint16_t type, SMPHEADERLESS *shape) {
+    const TypeEntry *e = typeEntry(type);
+    if (!shape || !e || !e->headerlessDefaults) return SMPCONV_ERR_UNKNOWN_TYPE;
+    *shape = *e->headerlessDefaults;
+    return SMPCONV_OK;
+}
+
+int16_t QSDESCRIBEHEADERLESS(uint16_t type, const SMPHEADERLESS *shape, SAMPLEFILEINFO *info, uint16_t *flags) {
+    const TypeEntry *e = typeEntry(type);
+    if (!shape || !info || !e || !e->describe) return SMPCONV_ERR_UNKNOWN_TYPE;
+    return e->describe(*shape, info, flags);
 }
 
 uint16_t QSSAVECONVERSIONOF(uint16_t bitsPerSample, uint16_t channels) {

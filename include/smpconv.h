@@ -174,7 +174,8 @@ enum {
     SMPTYPE_HAS_WRITER = 0x02, /* a conversion to the type writes a file (raw and VOX: the data alone) */
     SMPTYPE_DETECTED = 0x04,   /* QSGETSAMPLETYPE can find it */
     SMPTYPE_DATA_ONLY = 0x08,  /* no header: raw and VOX */
-    SMPTYPE_NEEDS_SHAPE = 0x10 /* the caller gives rate, width, channels (and format) before reading */
+    SMPTYPE_NEEDS_SHAPE = 0x10, /* the caller describes the source before reading (QSDESCRIBEHEADERLESS) */
+    SMPTYPE_RIFF_CHUNKS = 0x20  /* a RIFF file: chunks appended after the data count in its RIFF size */
 };
 
 enum {
@@ -203,6 +204,17 @@ typedef struct SMPTYPEINFO {
     const char *savePatterns;
     const char *extension;     /* default extension with its dot (".wav"); "" for none */
 } SMPTYPEINFO;
+
+/* What a headerless source (raw data, VOX) is taken to be, since its file cannot say. */
+typedef struct SMPHEADERLESS {
+    uint32_t dwSampleRate;   /* samples per second per channel */
+    uint16_t wChannels;      /* 1 or 2 */
+    uint16_t wBitsPerSample; /* raw: 8 or 16; VOX decodes to 16 whatever this says */
+    uint16_t wSigned;        /* raw: nonzero for signed samples */
+    uint16_t wBigEndian;     /* raw, 16-bit: nonzero for big-endian samples */
+    uint16_t wOffset;        /* raw: bytes before the data, 0 or 1 (SMPCONV_ODD_BYTE_OFFSET) */
+    uint16_t wReserved;
+} SMPHEADERLESS;
 
 /* Save As conversion numbers 0..7: what each asks of the destination. */
 typedef struct SMPSAVECONVERSION {
@@ -238,6 +250,15 @@ ORVEL_API int16_t QSGETTYPELIST(uint16_t list, uint16_t *types, int16_t size);
 ORVEL_API int16_t QSGETSAVECONVERSION(uint16_t conversion, SMPSAVECONVERSION *info);
 /* The Save As conversion that keeps a document's width and channels (1..4). */
 ORVEL_API uint16_t QSSAVECONVERSIONOF(uint16_t bitsPerSample, uint16_t channels);
+/* The description of a headerless type's source where the caller chooses nothing: 0, or
+ * SMPCONV_ERR_UNKNOWN_TYPE for a type with a header. */
+ORVEL_API int16_t QSGETHEADERLESSDEFAULTS(uint16_t type, SMPHEADERLESS *shape);
+/* Fills from the caller's description what a headerless type's reader needs first (type, rate,
+ * channels, width, data format) and adds to *flags (may be NULL) the conversion flags it implies.
+ * 0, or SMPCONV_ERR_UNKNOWN_TYPE for a type with a header or a description the type cannot take
+ * (channels not 1 or 2, a raw width not 8 or 16, an offset past 1). */
+ORVEL_API int16_t QSDESCRIBEHEADERLESS(uint16_t type, const SMPHEADERLESS *shape, SAMPLEFILEINFO *info,
+                                       uint16_t *flags);
 
 /* Header readers: each seeks to 0 itself and leaves the handle at the first data byte. */
 /* The reader of a type by its code (flags as QSREADWAVEINFO's, used by WAVE only); -16 for a

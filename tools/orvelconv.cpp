@@ -73,6 +73,9 @@ unsigned long lastTypeCode() {
 }
 
 void usage(FILE *out) {
+    SMPHEADERLESS raw{}, vox{};
+    QSGETHEADERLESSDEFAULTS(SMP_TYPE_RAW, &raw);
+    QSGETHEADERLESSDEFAULTS(SMP_TYPE_VOX, &vox);
     std::fprintf(out,
                  "usage: orvelconv info FILE\n"
                  "       orvelconv types\n"
@@ -93,13 +96,14 @@ void usage(FILE *out) {
                  "  --bits 8|16       destination width (default: the format's, else the source's)\n"
                  "  --channels 1|2    destination channels (default: the source's)\n"
                  "  --mode 0|1|2      stereo to mono: mix, left, right; mono to stereo: both, left, right\n"
-                 "  --rate N          rate of a raw or VOX source (default 22050, VOX 8000)\n"
-                 "  --raw-bits 8|16   width of a raw source (default 8)\n"
-                 "  --raw-channels 1|2  channels of a raw or VOX source (default 1)\n"
-                 "  --raw-signed      a raw source is signed (default unsigned)\n"
+                 "  --rate N          rate of a raw or VOX source (default %u, VOX %u)\n"
+                 "  --raw-bits 8|16   width of a raw source (default %u)\n"
+                 "  --raw-channels 1|2  channels of a raw or VOX source (default %u)\n"
+                 "  --raw-signed      a raw source is signed (default %s)\n"
                  "  --raw-big-endian  a 16-bit raw source is big-endian\n"
                  "  --odd-offset      skip the first byte of a raw source\n"
-                 "\n");
+                 "\n",
+                 raw.dwSampleRate, vox.dwSampleRate, raw.wBitsPerSample, raw.wChannels, raw.wSigned ? "signed" : "unsigned");
     listTypes(out);
     std::fprintf(out, "data formats:\n");
     for (int f = 0; f < SMP_FMT_COUNT; ++f) std::fprintf(out, "  %2d  %s\n", f, libraryString(200 + f).c_str());
@@ -197,8 +201,9 @@ struct ConvertOptions {
     uint16_t channels = 0;
     uint16_t mode = 0;
     std::optional<uint32_t> rate;
-    uint16_t rawBits = 8;
-    uint16_t rawChannels = 1;
+    // The description of a raw or VOX source; the library's defaults where these say nothing.
+    std::optional<uint16_t> rawBits;
+    std::optional<uint16_t> rawChannels;
     bool rawSigned = false;
     bool rawBigEndian = false;
     bool oddOffset = false;
@@ -252,10 +257,18 @@ std::string parseConvert(int argc, char **argv, ConvertOptions &o) {
     return {};
 }
 
-uint16_t rawFormat(const ConvertOptions &o) {
-    if (o.rawBits == 8) return o.rawSigned ? SMP_FMT_8BIT_SIGNED : SMP_FMT_8BIT_UNSIGNED;
-    if (o.rawBigEndian) return o.rawSigned ? SMP_FMT_16BIT_SIGNED_BE : SMP_FMT_16BIT_UNSIGNED_BE;
-    return o.rawSigned ? SMP_FMT_16BIT_SIGNED : SMP_FMT_16BIT_UNSIGNED;
+// Describes a headerless source (raw, VOX) as the options say; adds the flags the description
+// implies. 0 for a type with a header, which describes itself.
+int16_t describeSource(const ConvertOptions &o, SAMPLEFILEINFO &source, uint16_t &flags) {
+    SMPHEADERLESS shape{};
+    if (QSGETHEADERLESSDEFAULTS(source.wFileType, &shape) != SMPCONV_OK) return SMPCONV_OK;
+    if (o.rate) shape.dwSampleRate = *o.rate;
+    if (o.rawBits) shape.wBitsPerSample = *o.rawBits;
+    if (o.rawChannels) shape.wChannels = *o.rawChannels;
+    if (o.rawSigned) shape.wSigned = 1;
+    if (o.rawBigEndian) shape.wBigEndian = 1;
+    if (o.oddOffset) shape.wOffset = 1;
+    return QSDESCRIBEHEADERLESS(source.wFileType, &shape, &source, &flags);
 }
 
 uint16_t impliedBits(uint16_t format) {
@@ -297,15 +310,10 @@ int convert(int argc, char **argv) {
         if (found != 0) return fail(sourcePath, "not a sound file of a type that can be detected; name its type with --from");
         source.wFileType = detected.wFileType;
     }
-    if (source.wFileType == SMP_TYPE_RAW) {
-        source.wBitsPerSample = o.rawBits;
-        source.wChannels = o.rawChannels;
-        source.wDataFormat = rawFormat(o);
-        source.dwSampleRate = o.rate.value_or(22050);
-    } else if (source.wFileType == SMP_TYPE_VOX) {
-        source.wChannels = o.rawChannels;
-        source.dwSampleRate = o.rate.value_or(8000);
-    }
+    // Everything that can be checked is checked before anything is written. A Microsoft ADPCM
+    // file without its "fact" chunk is read as detection reads it, its length taken from "data".
+    uint16_t flags = static_cast<uint16_t>(o.mode | SMPCONV_ADPCM_NO_FACT);
+    if (int16_t r = describeSource(o, source, flags); r < 0) return failCode(sourcePath, r);
 
     SAMPLEFILEINFO dest{};
     dest.wFileType = o.to;
@@ -313,10 +321,6 @@ int convert(int argc, char **argv) {
     // A named format implies its width (the library decides the path by the width alone).
     dest.wBitsPerSample = o.bits ? o.bits : impliedBits(o.format);
     dest.wChannels = o.channels;
-    // Everything that can be checked is checked before anything is written. A Microsoft ADPCM
-    // file without its "fact" chunk is read as detection reads it, its length taken from "data".
-    const uint16_t flags =
-        static_cast<uint16_t>(o.mode | SMPCONV_ADPCM_NO_FACT | (o.oddOffset ? SMPCONV_ODD_BYTE_OFFSET : 0));
     SAMPLEFILEINFO probe = source;
     if (int16_t r = QSREADSAMPLEINFO(source.wFileType, in.get(), &probe, flags); r < 0) return failCode(sourcePath, r);
     uint64_t needed = 0;

@@ -1,7 +1,7 @@
 // What a conversion carries from one block to the next: the codec states, the formats the WAVE
-// reader and writer leave for the block codecs, the mu-law scaling and the VOC and 8SVX block
-// readers' places. Each conversion owns one, so a conversion started while another waits in its
-// progress callback (on the same thread) leaves the first one's state alone.
+// reader and writer leave for the block codecs, the mu-law scaling and the source's block reader.
+// Each conversion owns one, so a conversion started while another waits in its progress callback
+// (on the same thread) leaves the first one's state alone.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,12 @@
 
 namespace smpconv {
 
-// The block readers keep their own records (formats/voc.cpp, formats/svx.cpp).
-struct VocBlockReader;
-struct SvxStereoReader;
-struct VocBlockReaderDelete {
-    void operator()(VocBlockReader *r) const;
+// A source's block reader, made by its type's row (smpconv_internal.h).
+class BlockReader;
+struct BlockReaderDelete {
+    void operator()(BlockReader *r) const;
 };
-struct SvxStereoReaderDelete {
-    void operator()(SvxStereoReader *r) const;
-};
+using BlockReaderPtr = std::unique_ptr<BlockReader, BlockReaderDelete>;
 
 struct CodecState {
     // The mu-law pre-scan's result for the 8-bit decoder: the smallest value found (table value +
@@ -33,8 +30,8 @@ struct CodecState {
     MsAdpcmFormat msAdpcmDecode;
     MsAdpcmFormat msAdpcmEncode;
     ImaAdpcmFormat imaAdpcmDecode;
-    std::unique_ptr<VocBlockReader, VocBlockReaderDelete> voc;
-    std::unique_ptr<SvxStereoReader, SvxStereoReaderDelete> svx;
+    BlockReaderPtr blocks;
+    uint16_t blocksType = 0xFFFF; // the type blocks reads
 };
 
 // The state the exported header, block and codec calls use: the calling thread's own, or a

@@ -1,6 +1,7 @@
 #include "iff.h"
 
 #include "format_io.h"
+#include "smpconv_internal.h"
 
 using namespace orvel;
 
@@ -28,6 +29,11 @@ int16_t findForm(int fd, long long start, const char *const *wanted, int wantedC
         // The form size counts its type field, which has been read already.
         if (chunk.size < 4 || !skipChunkBody(fd, chunk.size - 4)) return notFound;
     }
+}
+
+int16_t padOddData(int fd, const SAMPLEFILEINFO &, const DataEnd &end) {
+    static const uint8_t kPad = 0;
+    return (end.written & 1) && !writeExact(fd, &kPad, 1) ? SMPCONV_ERR_WRITE : SMPCONV_OK;
 }
 
 } // namespace smpconv

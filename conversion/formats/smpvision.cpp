@@ -80,3 +80,7 @@ int16_t smpconv::smpVisionWriteTrailer(int fd, const SAMPLEFILEINFO *info) {
     putLE32(&t[kSvRateAt], info->dwSampleRate);
     return writeHeader(fd, t.data(), t.size());
 }
+
+int16_t smpconv::smpVisionFinish(int fd, const SAMPLEFILEINFO &dest, const DataEnd &) {
+    return smpVisionWriteTrailer(fd, &dest) ? SMPCONV_ERR_WRITE : SMPCONV_OK;
+}

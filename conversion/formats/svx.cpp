@@ -14,13 +14,6 @@ namespace {
 constexpr std::size_t kVhdrSize = 20;
 constexpr uint32_t kFullVolume = 0x10000; // 1.0 in 16.16 fixed point
 constexpr uint32_t kChanStereo = 6;        // left (2) and right (4)
-
-// Where the two halves of a stereo body are and how far they have been read.
-struct StereoReader {
-    long long start = 0;  // the left half; the right follows at start + half
-    uint32_t half = 0;
-    uint32_t done = 0;    // frames delivered
-};
 } // namespace
 
 extern "C" int16_t QSREADSVXINFO(int fd, SAMPLEFILEINFO *info) {
@@ -80,25 +73,26 @@ extern "C" int16_t QSWRITESVXINFO(int fd, SAMPLEFILEINFO *info) {
     return writeHeader(fd, h, sizeof h);
 }
 
-// A conversion's stereo reader lives in its codec state.
-struct smpconv::SvxStereoReader : StereoReader {};
-void smpconv::SvxStereoReaderDelete::operator()(SvxStereoReader *r) const { delete r; }
+namespace {
+// A stereo body holds the left channel's samples, then the right's: delivered as frames.
+class SvxStereoReader final : public smpconv::BlockReader {
+public:
+    SvxStereoReader(long long start, uint32_t half) : start_(start), half_(half) {}
+    int32_t read(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer) override;
 
-void smpconv::svxResetBlockReader(int fd, const SAMPLEFILEINFO &info, CodecState &state) {
-    state.svx.reset(new SvxStereoReader{});
-    state.svx->start = filePosition(fd);
-    state.svx->half = info.dwStoredLength / 2;
-}
+private:
+    long long start_; // the left half; the right follows at start_ + half_
+    uint32_t half_;
+    uint32_t done_ = 0; // frames delivered
+};
 
-int32_t smpconv::svxReadStereoBlock(int fd, int32_t count, uint8_t *buffer, CodecState &state) {
-    if (!state.svx) state.svx.reset(new SvxStereoReader{});
-    StereoReader &r = *state.svx;
-    const uint32_t frames = std::min<uint32_t>(static_cast<uint32_t>(std::max(count, 0)) / 2, r.half - r.done);
-    if (frames == 0 || r.start < 0) return 0;
+int32_t SvxStereoReader::read(int fd, SAMPLEFILEINFO *, int32_t count, uint8_t *buffer) {
+    const uint32_t frames = std::min<uint32_t>(static_cast<uint32_t>(std::max(count, 0)) / 2, half_ - done_);
+    if (frames == 0 || start_ < 0) return 0;
     std::vector<uint8_t> left(frames), right(frames);
-    if (!seekTo(fd, r.start + r.done)) return -1;
+    if (!seekTo(fd, start_ + done_)) return -1;
     const std::size_t gotLeft = readUpTo(fd, left.data(), frames);
-    if (!seekTo(fd, r.start + r.half + r.done)) return -1;
+    if (!seekTo(fd, start_ + half_ + done_)) return -1;
     const std::size_t gotRight = readUpTo(fd, right.data(), frames);
     // A file cut inside its right half gives the frames both halves still have.
     const uint32_t n = static_cast<uint32_t>(std::min(gotLeft, gotRight));
@@ -106,6 +100,13 @@ int32_t smpconv::svxReadStereoBlock(int fd, int32_t count, uint8_t *buffer, Code
         buffer[2 * i] = left[i];
         buffer[2 * i + 1] = right[i];
     }
-    r.done += n;
+    done_ += n;
     return static_cast<int32_t>(2 * n);
+}
+
+} // namespace
+
+smpconv::BlockReaderPtr smpconv::svxBlockReader(int fd, const SAMPLEFILEINFO &info) {
+    if (info.wChannels != 2) return nullptr;
+    return BlockReaderPtr(new SvxStereoReader(filePosition(fd), info.dwStoredLength / 2));
 }

@@ -119,7 +119,7 @@ bool readBlockHeader(int fd, uint8_t &type, uint32_t &length) {
 }
 
 // The block reader's place in the file and in the stream of samples.
-struct BlockReader {
+struct VocReader {
     long long position = 0;   // next byte to read
     uint32_t left = 0;        // bytes of the current sound block still in the file
     uint8_t pack = 0;         // of the current sound block
@@ -135,7 +135,7 @@ struct BlockReader {
     bool ended = false;
 };
 
-uint8_t unpackCode(BlockReader &r, unsigned index) {
+uint8_t unpackCode(VocReader &r, unsigned index) {
     uint8_t b = r.packedByte;
     switch (r.pack) {
     case 1: return vocUnpack4(r.unpack, index == 0 ? b >> 4 : b & 0x0F);
@@ -148,7 +148,7 @@ uint8_t unpackCode(BlockReader &r, unsigned index) {
 }
 
 // Delivers the remaining codes of the pending packed byte, as many as fit.
-int32_t drainPackedByte(BlockReader &r, uint8_t *out, int32_t room) {
+int32_t drainPackedByte(VocReader &r, uint8_t *out, int32_t room) {
     unsigned k = samplesPerByte(r.pack);
     int32_t n = 0;
     while (r.codesUsed < k && n < room) out[n++] = unpackCode(r, r.codesUsed++);
@@ -157,7 +157,7 @@ int32_t drainPackedByte(BlockReader &r, uint8_t *out, int32_t room) {
 }
 
 // Moves to the next block that has samples; false at the terminator or the end of the file.
-bool nextBlock(int fd, BlockReader &r) {
+bool nextBlock(int fd, VocReader &r) {
     for (;;) {
         uint8_t type = 0;
         uint32_t length = 0;
@@ -222,7 +222,7 @@ bool nextBlock(int fd, BlockReader &r) {
 }
 
 // Reads packed bytes for up to room samples and unpacks them; a byte cut by room stays pending.
-int32_t readPacked(int fd, BlockReader &r, uint8_t *out, int32_t room) {
+int32_t readPacked(int fd, VocReader &r, uint8_t *out, int32_t room) {
     unsigned k = samplesPerByte(r.pack);
     std::array<uint8_t, 4096> packed;
     int32_t n = 0;
@@ -245,7 +245,7 @@ int32_t readPacked(int fd, BlockReader &r, uint8_t *out, int32_t room) {
     return n;
 }
 
-int32_t readPlain(int fd, BlockReader &r, uint8_t *out, int32_t room) {
+int32_t readPlain(int fd, VocReader &r, uint8_t *out, int32_t room) {
     std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(room), r.left);
     std::size_t got = readUpTo(fd, out, want);
     r.position += static_cast<long long>(got);
@@ -434,19 +434,19 @@ smpconv::VocBlocks smpconv::vocBlocksOf(const SAMPLEFILEINFO &dest) {
     return {first - first % kFrame, kMaxBlockLength - kMaxBlockLength % kFrame};
 }
 
-// A conversion's block reader lives in its codec state: reset before the data loop, advanced by
-// each block read.
-struct smpconv::VocBlockReader : BlockReader {};
-void smpconv::VocBlockReaderDelete::operator()(VocBlockReader *r) const { delete r; }
+namespace {
+// A conversion's reader of the sound, from the block after the header on.
+class VocDataReader final : public smpconv::BlockReader {
+public:
+    explicit VocDataReader(long long position) { r_.position = position; }
+    int32_t read(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer) override;
 
-void smpconv::vocResetBlockReader(int fd, CodecState &state) {
-    state.voc.reset(new VocBlockReader{});
-    state.voc->position = filePosition(fd);
-}
+private:
+    VocReader r_;
+};
 
-int32_t smpconv::vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer, CodecState &state) {
-    if (!state.voc) state.voc.reset(new VocBlockReader{});
-    BlockReader &r = *state.voc;
+int32_t VocDataReader::read(int fd, SAMPLEFILEINFO *info, int32_t count, uint8_t *buffer) {
+    VocReader &r = r_;
     int32_t n = 0;
     if (count <= 0 || r.position < 0 || !seekTo(fd, r.position)) return 0;
     // Packed 8-bit data is delivered unpacked, as plain 8-bit data.
@@ -487,6 +487,12 @@ int32_t smpconv::vocReadDataBlock(int fd, SAMPLEFILEINFO *info, int32_t count, u
     return n;
 }
 
+} // namespace
+
+smpconv::BlockReaderPtr smpconv::vocBlockReader(int fd, const SAMPLEFILEINFO &) {
+    return BlockReaderPtr(new VocDataReader(filePosition(fd)));
+}
+
 int16_t smpconv::vocWriteData(int fd, const VocBlocks &blocks, const uint8_t *data, uint32_t count, uint64_t before,
                               uint64_t total) {
     while (count > 0) {
@@ -509,6 +515,19 @@ int16_t smpconv::vocWriteData(int fd, const VocBlocks &blocks, const uint8_t *da
         before += n;
     }
     return SMPCONV_OK;
+}
+
+int16_t smpconv::vocWriteDestData(int fd, const SAMPLEFILEINFO &dest, const uint8_t *data, uint32_t count,
+                                  uint64_t before, uint64_t total) {
+    return vocWriteData(fd, vocBlocksOf(dest), data, count, before, total);
+}
+
+// A short sound's last continuation block says how much it holds; the terminator block ends the file.
+int16_t smpconv::vocFinish(int fd, const SAMPLEFILEINFO &dest, const DataEnd &end) {
+    if (end.shortSource && vocEndData(fd, vocBlocksOf(dest), end.dataAt, end.written) != SMPCONV_OK)
+        return SMPCONV_ERR_WRITE;
+    static const uint8_t kTerminator = 0;
+    return writeExact(fd, &kTerminator, 1) ? SMPCONV_OK : SMPCONV_ERR_WRITE;
 }
 
 long long smpconv::vocContinuationAt(const VocBlocks &blocks, long long dataStart, uint64_t offset) {

@@ -2,6 +2,20 @@
 #include "file_io.h"
 #include "smpconv_internal.h"
 
+const SMPHEADERLESS smpconv::kVoxDefaults = {
+    .dwSampleRate = 8000, .wChannels = 1, .wBitsPerSample = 16, .wSigned = 0, .wBigEndian = 0, .wOffset = 0, .wReserved = 0};
+
+// Width, signedness and byte order are the encoding's own; there is nothing to skip.
+int16_t smpconv::describeVox(const SMPHEADERLESS &shape, SAMPLEFILEINFO *info, uint16_t *) {
+    if (shape.wChannels != 1 && shape.wChannels != 2) return SMPCONV_ERR_UNKNOWN_TYPE;
+    info->wFileType = SMP_TYPE_VOX;
+    info->dwSampleRate = shape.dwSampleRate;
+    info->wChannels = shape.wChannels;
+    info->wBitsPerSample = 16;
+    info->wDataFormat = SMP_FMT_DIALOGIC_ADPCM;
+    return SMPCONV_OK;
+}
+
 extern "C" {
 
 int16_t QSREADVOXINFO(int fd, SAMPLEFILEINFO *info) {

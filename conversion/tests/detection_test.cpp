@@ -258,3 +258,77 @@ TEST(TypeTable, RowsAgreeWithTheStringTableTheChecksAndDetection) {
                   type != SMP_TYPE_RAW && type != SMP_TYPE_SOUNDER && type != SMP_TYPE_VOX && type != SMP_TYPE_ORVEL);
     }
 }
+
+TEST(TypeTable, HeaderlessSourcesAreDescribedFromTheDefaultsAndTheCallersChoices) {
+    // The headerless types, and they alone, take a description.
+    for (uint16_t type = 0; type < SMP_TYPE_COUNT; ++type) {
+        SMPTYPEINFO t{};
+        ASSERT_EQ(QSGETSAMPLETYPEINFO(type, &t), 0);
+        SMPHEADERLESS shape{};
+        const int16_t expected = t.wFlags & SMPTYPE_NEEDS_SHAPE ? 0 : SMPCONV_ERR_UNKNOWN_TYPE;
+        EXPECT_EQ(QSGETHEADERLESSDEFAULTS(type, &shape), expected) << t.name;
+        EXPECT_EQ(bool(t.wFlags & SMPTYPE_NEEDS_SHAPE), type == SMP_TYPE_RAW || type == SMP_TYPE_VOX) << t.name;
+    }
+
+    const struct Case {
+        const char *what;
+        uint16_t type;
+        void (*choose)(SMPHEADERLESS &); // over the type's defaults
+        int16_t code;
+        uint32_t rate;
+        uint16_t channels, bits, format, flags;
+    } cases[] = {
+        {"raw defaults", SMP_TYPE_RAW, [](SMPHEADERLESS &) {}, 0, 22050, 1, 8, SMP_FMT_8BIT_UNSIGNED, 0},
+        {"VOX defaults", SMP_TYPE_VOX, [](SMPHEADERLESS &) {}, 0, 8000, 1, 16, SMP_FMT_DIALOGIC_ADPCM, 0},
+        {"raw 8-bit signed", SMP_TYPE_RAW, [](SMPHEADERLESS &s) { s.wSigned = 1; s.wBigEndian = 1; }, 0, 22050, 1, 8,
+         SMP_FMT_8BIT_SIGNED, 0},
+        {"raw 16-bit", SMP_TYPE_RAW, [](SMPHEADERLESS &s) { s.wBitsPerSample = 16; }, 0, 22050, 1, 16,
+         SMP_FMT_16BIT_UNSIGNED, 0},
+        {"raw 16-bit signed big-endian stereo at an odd offset", SMP_TYPE_RAW,
+         [](SMPHEADERLESS &s) {
+             s = {44100, 2, 16, 1, 1, 1, 0};
+         },
+         0, 44100, 2, 16, SMP_FMT_16BIT_SIGNED_BE, SMPCONV_ODD_BYTE_OFFSET},
+        {"raw 16-bit unsigned big-endian", SMP_TYPE_RAW, [](SMPHEADERLESS &s) { s.wBitsPerSample = 16; s.wBigEndian = 1; },
+         0, 22050, 1, 16, SMP_FMT_16BIT_UNSIGNED_BE, 0},
+        // VOX is 4-bit Dialogic ADPCM whatever a raw description would add.
+        {"VOX stereo at 6000", SMP_TYPE_VOX,
+         [](SMPHEADERLESS &s) {
+             s = {6000, 2, 8, 1, 1, 0, 0};
+         },
+         0, 6000, 2, 16, SMP_FMT_DIALOGIC_ADPCM, 0},
+        {"raw 12-bit", SMP_TYPE_RAW, [](SMPHEADERLESS &s) { s.wBitsPerSample = 12; }, SMPCONV_ERR_UNKNOWN_TYPE, 0, 0, 0, 0, 0},
+        {"raw three channels", SMP_TYPE_RAW, [](SMPHEADERLESS &s) { s.wChannels = 3; }, SMPCONV_ERR_UNKNOWN_TYPE, 0, 0, 0, 0, 0},
+        {"raw two bytes in", SMP_TYPE_RAW, [](SMPHEADERLESS &s) { s.wOffset = 2; }, SMPCONV_ERR_UNKNOWN_TYPE, 0, 0, 0, 0, 0},
+        {"VOX no channels", SMP_TYPE_VOX, [](SMPHEADERLESS &s) { s.wChannels = 0; }, SMPCONV_ERR_UNKNOWN_TYPE, 0, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SMPHEADERLESS shape{};
+        ASSERT_EQ(QSGETHEADERLESSDEFAULTS(c.type, &shape), 0);
+        c.choose(shape);
+        SAMPLEFILEINFO info{};
+        info.wFileType = 0xFFFF; // a failed description leaves the record alone
+        uint16_t flags = SMPCONV_ADPCM_NO_FACT;
+        ASSERT_EQ(QSDESCRIBEHEADERLESS(c.type, &shape, &info, &flags), c.code);
+        if (c.code) {
+            EXPECT_EQ(info.wFileType, 0xFFFF);
+            EXPECT_EQ(flags, SMPCONV_ADPCM_NO_FACT);
+            continue;
+        }
+        EXPECT_EQ(info.wFileType, c.type);
+        EXPECT_EQ(info.dwSampleRate, c.rate);
+        EXPECT_EQ(info.wChannels, c.channels);
+        EXPECT_EQ(info.wBitsPerSample, c.bits);
+        EXPECT_EQ(info.wDataFormat, c.format);
+        EXPECT_EQ(flags, SMPCONV_ADPCM_NO_FACT | c.flags) << "the caller's flags stay";
+    }
+
+    SMPHEADERLESS shape{};
+    SAMPLEFILEINFO info{};
+    EXPECT_EQ(QSDESCRIBEHEADERLESS(SMP_TYPE_WAVE, &shape, &info, nullptr), SMPCONV_ERR_UNKNOWN_TYPE);
+    EXPECT_EQ(QSGETHEADERLESSDEFAULTS(SMP_TYPE_COUNT, &shape), SMPCONV_ERR_UNKNOWN_TYPE);
+    ASSERT_EQ(QSGETHEADERLESSDEFAULTS(SMP_TYPE_RAW, &shape), 0);
+    shape.wOffset = 1;
+    EXPECT_EQ(QSDESCRIBEHEADERLESS(SMP_TYPE_RAW, &shape, &info, nullptr), 0) << "flags may be left out";
+}

@@ -216,13 +216,13 @@ Bytes drain(const Bytes &image, std::vector<int32_t> sizes, std::size_t total) {
     testimg::MemFile file(image);
     SAMPLEFILEINFO info{};
     EXPECT_EQ(QSREADVOCINFO(file.fd(), &info), 0);
-    smpconv::vocResetBlockReader(file.fd());
+    smpconv::BlockReaderPtr reader = smpconv::typeEntry(SMP_TYPE_VOC)->blockReader(file.fd(), info);
     Bytes out;
     for (std::size_t i = 0; out.size() < total + 1; ++i) {
         int32_t want = sizes[std::min(i, sizes.size() - 1)];
         Bytes piece(want);
         ::lseek(file.fd(), 0, SEEK_SET); // the engine may move the handle between calls
-        int32_t got = smpconv::vocReadDataBlock(file.fd(), &info, want, piece.data());
+        int32_t got = reader->read(file.fd(), &info, want, piece.data());
         out.insert(out.end(), piece.begin(), piece.begin() + got);
         if (got == 0) break;
     }
@@ -258,10 +258,10 @@ TEST(VocBlockReader, StopsShortWhenTheFileEndsInsideABlock) {
     ASSERT_EQ(QSREADVOCINFO(file.fd(), &info), 0);
     testimg::MemFile cut(Bytes(image.begin(), image.begin() + 26 + 4 + 2 + 60));
     ::lseek(cut.fd(), 26, SEEK_SET);
-    smpconv::vocResetBlockReader(cut.fd());
+    smpconv::BlockReaderPtr reader = smpconv::typeEntry(SMP_TYPE_VOC)->blockReader(cut.fd(), info);
     Bytes out(100);
-    EXPECT_EQ(smpconv::vocReadDataBlock(cut.fd(), &info, 100, out.data()), 60);
-    EXPECT_EQ(smpconv::vocReadDataBlock(cut.fd(), &info, 100, out.data()), 0);
+    EXPECT_EQ(reader->read(cut.fd(), &info, 100, out.data()), 60);
+    EXPECT_EQ(reader->read(cut.fd(), &info, 100, out.data()), 0);
 }
 
 TEST(VocUnpack, StepsAndLimits) {

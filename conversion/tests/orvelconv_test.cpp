@@ -179,6 +179,29 @@ TEST(Orvelconv, FailuresShowTheLibraryText) {
     EXPECT_EQ(orvelconv(dir, "convert " + q(src)).status, 2);
 }
 
+TEST(Orvelconv, HeaderlessSourcesWithoutOptionsTakeTheDefaultsTheHelpStates) {
+    TempDir dir;
+    const std::string help = orvelconv(dir, "--help").out;
+    EXPECT_NE(help.find("rate of a raw or VOX source (default 22050, VOX 8000)"), std::string::npos) << help;
+    EXPECT_NE(help.find("width of a raw source (default 8)"), std::string::npos);
+    EXPECT_NE(help.find("channels of a raw or VOX source (default 1)"), std::string::npos);
+
+    // Raw: 8-bit unsigned mono at 22050.
+    const Bytes bytes = {0x80, 0x81, 0x7F, 0x00};
+    Outcome r = orvelconv(dir, "convert --from 0 " + q(dir.write("s.raw", bytes)) + " " + q(dir.path("raw.wav")));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir.path("raw.wav")), WaveImage::pcm(1, 8, bytes, 22050).build());
+
+    // VOX: mono at 8000; the options a raw source takes change only what VOX has.
+    const std::string vox = dir.write("s.vox", Bytes(10, 0x08));
+    for (const char *options : {"", "--raw-bits 8 --raw-signed --odd-offset "}) {
+        r = orvelconv(dir, "convert --from 10 " + std::string(options) + q(vox) + " " + q(dir.path("vox.wav")));
+        ASSERT_EQ(r.status, 0) << r.err;
+        Outcome info = orvelconv(dir, "info " + q(dir.path("vox.wav")));
+        EXPECT_NE(info.out.find("rate: 8000\nchannels: 1\nbits: 16\ndata-length: 40\n"), std::string::npos) << info.out;
+    }
+}
+
 TEST(Orvelconv, TypeListingIsTheLibrarysTable) {
     TempDir dir;
     std::string expected = "file types (read: r, write: w, detected: d):\n";

@@ -133,9 +133,25 @@ bool workingDataFits(const SampleDocument *doc, const SAMPLEFILEINFO &source, co
 // as long as the document.
 constexpr const char *kDataFormatProperty = "orvelDataFormat";
 
-// Reads the header of the chosen type into source; false after the failure's message (or No to
-// the ADPCM question).
-bool readHeader(int type, int fd, SAMPLEFILEINFO &source, const RawFileChoice &raw, const SampleDocument *doc) {
+// The Raw File Type dialog's choices as the library's description of a raw source. The odd byte
+// offset counts for 16-bit data only.
+SMPHEADERLESS rawDescription(const RawFileChoice &c) {
+    SMPHEADERLESS shape{};
+    QSGETHEADERLESSDEFAULTS(SMP_TYPE_RAW, &shape);
+    shape.dwSampleRate = c.rate;
+    shape.wChannels = static_cast<uint16_t>(c.channels);
+    shape.wBitsPerSample = static_cast<uint16_t>(c.bits);
+    shape.wSigned = c.isSigned ? 1 : 0;
+    shape.wBigEndian = c.bigEndian ? 1 : 0;
+    shape.wOffset = c.oddByteOffset && c.bits == 16 ? 1 : 0;
+    return shape;
+}
+
+// Reads the header of the chosen type into source and adds to flags the conversion flags a
+// headerless source's description implies; false after the failure's message (or No to the
+// ADPCM question).
+bool readHeader(int type, int fd, SAMPLEFILEINFO &source, const RawFileChoice &raw, const SampleDocument *doc,
+                uint16_t &flags) {
     SMPTYPEINFO row{};
     if (type < 0 || type > 0xFFFF || QSGETSAMPLETYPEINFO(static_cast<uint16_t>(type), &row) != SMPCONV_OK ||
         !(row.wFlags & SMPTYPE_HAS_READER)) {
@@ -143,17 +159,19 @@ bool readHeader(int type, int fd, SAMPLEFILEINFO &source, const RawFileChoice &r
         return false;
     }
     const auto code = static_cast<uint16_t>(type);
-    // Headerless types are described by the caller before their reader runs.
-    if (type == SMP_TYPE_RAW) {
-        source.dwSampleRate = raw.rate;
-        source.wBitsPerSample = static_cast<uint16_t>(raw.bits);
-        source.wChannels = static_cast<uint16_t>(raw.channels);
-        source.wDataFormat = static_cast<uint16_t>(rawDataFormat(raw));
-        source.wFileType = SMP_TYPE_RAW;
-    } else if (type == SMP_TYPE_VOX) {
-        source.dwSampleRate = doc->rate;
-        source.wBitsPerSample = 16;
-        source.wChannels = 1;
+    // Headerless types are described before their reader runs: raw data as the Raw File Type
+    // dialog says, the others at the rate of a new sound.
+    if (row.wFlags & SMPTYPE_NEEDS_SHAPE) {
+        SMPHEADERLESS shape{};
+        QSGETHEADERLESSDEFAULTS(code, &shape);
+        if (code == SMP_TYPE_RAW)
+            shape = rawDescription(raw);
+        else
+            shape.dwSampleRate = doc->rate;
+        if (QSDESCRIBEHEADERLESS(code, &shape, &source, &flags) < 0) {
+            showText(QStringLiteral("Internal Error -- Illegal File Type."));
+            return false;
+        }
     }
     // Sounder files have no signature: the list entry covers both, SoundTool's reader first.
     const uint16_t first = type == SMP_TYPE_SOUNDER ? uint16_t{SMP_TYPE_SNDTOOL} : code;
@@ -328,16 +346,27 @@ QString conversionText(int id) {
 }
 
 RawFileChoice &rawFileChoice() {
-    static RawFileChoice choice;
+    // The dialog opens first on the library's description of a raw source.
+    static RawFileChoice choice = [] {
+        SMPHEADERLESS shape{};
+        QSGETHEADERLESSDEFAULTS(SMP_TYPE_RAW, &shape);
+        RawFileChoice c;
+        c.bits = shape.wBitsPerSample;
+        c.channels = shape.wChannels;
+        c.isSigned = shape.wSigned != 0;
+        c.bigEndian = shape.wBigEndian != 0;
+        c.oddByteOffset = shape.wOffset != 0;
+        c.rate = shape.dwSampleRate;
+        return c;
+    }();
     return choice;
 }
 
 int rawDataFormat(const RawFileChoice &c) {
-    if (c.bits == 8)
-        return c.isSigned ? SMP_FMT_8BIT_SIGNED : SMP_FMT_8BIT_UNSIGNED;
-    if (c.isSigned)
-        return c.bigEndian ? SMP_FMT_16BIT_SIGNED_BE : SMP_FMT_16BIT_SIGNED;
-    return c.bigEndian ? SMP_FMT_16BIT_UNSIGNED_BE : SMP_FMT_16BIT_UNSIGNED;
+    const SMPHEADERLESS shape = rawDescription(c);
+    SAMPLEFILEINFO info{};
+    QSDESCRIBEHEADERLESS(SMP_TYPE_RAW, &shape, &info, nullptr);
+    return info.wDataFormat;
 }
 
 int documentDataFormat(const SampleDocument *document) {
@@ -397,11 +426,9 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
         return nullptr;
 
     SAMPLEFILEINFO source{};
-    if (!readHeader(type, file.get(), source, raw, doc.get()))
-        return nullptr;
     uint16_t flags = SMPCONV_ADPCM_NO_FACT;
-    if (type == SMP_TYPE_RAW && raw.oddByteOffset && raw.bits == 16)
-        flags |= SMPCONV_ODD_BYTE_OFFSET;
+    if (!readHeader(type, file.get(), source, raw, doc.get(), flags))
+        return nullptr;
     QString damage;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -410,7 +437,7 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
         if (!loaded)
             return nullptr;
     }
-    format = type == SMP_TYPE_RAW ? rawDataFormat(raw) : source.wDataFormat;
+    format = source.wDataFormat; // a raw source's from its description
 
     if (!request.internal) {
         addRecentFile(QFileInfo(path).absoluteFilePath(), type, format);
@@ -420,7 +447,9 @@ static DocumentWindow *openProcedure(DocumentPtr doc, const OpenRequest &request
         ed.settings.lastFileType = type;
         writeIntSetting("LastFileType", type);
     }
-    if (type == SMP_TYPE_WAVE)
+    // The text details live in a RIFF file's INFO list.
+    if (SMPTYPEINFO row{}; QSGETSAMPLETYPEINFO(static_cast<uint16_t>(type), &row) == SMPCONV_OK &&
+                           (row.wFlags & SMPTYPE_RIFF_CHUNKS))
         readInfoList(file.get(), documentDetails(doc.get()));
     file.reset();
 

@@ -100,6 +100,14 @@ bool copyExtras(SampleDocument *doc, FileHandle &copy, int32_t &copied) {
     return showCatalogueMessage(failure, ORVEL_MB_YESNO | ORVEL_MB_ICONQUESTION) == ORVEL_IDYES;
 }
 
+// Whether files of the type are RIFF files, which carry chunks after the data (the text details,
+// the extra chunks of the original) counted in their RIFF size.
+bool holdsRiffChunks(int fileType) {
+    SMPTYPEINFO row{};
+    return fileType >= 0 && fileType < SMP_TYPE_DETECT &&
+           QSGETSAMPLETYPEINFO(static_cast<uint16_t>(fileType), &row) == SMPCONV_OK && (row.wFlags & SMPTYPE_RIFF_CHUNKS);
+}
+
 // The message of a failed append of the extra chunks.
 uint16_t appendFailure(int32_t code) {
     switch (code) {
@@ -221,8 +229,8 @@ bool saveDocument(DocumentWindow *window, const SaveTarget &target) {
 
     FileHandle copy;
     int32_t copied = 0;
-    const bool wave = target.fileType == SMP_TYPE_WAVE;
-    if (wave && doc->fileType == SMP_TYPE_WAVE && doc->sourceFileRef.pathName[0] && !copyExtras(doc, copy, copied))
+    const bool riff = holdsRiffChunks(target.fileType);
+    if (riff && holdsRiffChunks(doc->fileType) && doc->sourceFileRef.pathName[0] && !copyExtras(doc, copy, copied))
         return false;
 
     ReplacementFile out = ReplacementFile::begin(nativePath(target.path).toStdString());
@@ -258,7 +266,7 @@ bool saveDocument(DocumentWindow *window, const SaveTarget &target) {
     }
 
     errno = 0;
-    if (wave && saveDetailsInFile() && appendInfoList(out.fd(), documentDetails(doc)) != 0) {
+    if (riff && saveDetailsInFile() && appendInfoList(out.fd(), documentDetails(doc)) != 0) {
         showWriteFailure(errno, target.path);
         return false;
     }

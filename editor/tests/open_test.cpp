@@ -166,10 +166,24 @@ TEST_F(OpenTest, RawFileTakesTheRawFileTypeDialogsChoices) {
     EXPECT_EQ(documentDataFormat(doc), SMP_FMT_16BIT_SIGNED_BE);
     EXPECT_EQ(rawFileChoice().bits, 16) << "the choices are kept for the next raw file";
 
+    // The same data one byte into the file: the odd byte offset skips that byte.
+    Bytes shifted = bigEndian16(samples);
+    shifted.insert(shifted.begin(), 0x5A);
+    request.path = QString::fromStdString(writeBytes(files, "odd.pcm", shifted));
+    ModalAction odd(QStringLiteral("DLGRAWFILETYPE"), [](QWidget *d) {
+        dialogItem<QCheckBox>(d, 349)->setChecked(true);
+        dialogItem<QPushButton>(d, 1)->click();
+    });
+    DocumentWindow *oddWindow = openDocument(request);
+    ASSERT_TRUE(odd.done());
+    ASSERT_NE(oddWindow, nullptr);
+    EXPECT_EQ(oddWindow->document()->frames, 300u);
+    EXPECT_EQ(ReadSampleWord(oddWindow->document(), 123, 1, 0), samples[123 * 2 + 1]);
+
     // Cancel in the dialog opens nothing.
     ModalAction cancel(QStringLiteral("DLGRAWFILETYPE"), [](QWidget *d) { dialogItem<QPushButton>(d, 2)->click(); });
     EXPECT_EQ(openDocument(request), nullptr);
-    EXPECT_EQ(documentCount(), 1);
+    EXPECT_EQ(documentCount(), 2);
 }
 
 TEST_F(OpenTest, FailuresShowTheirTextAndOpenNothing) {
