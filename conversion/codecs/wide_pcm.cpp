@@ -66,6 +66,13 @@ void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) {
     }
 }
 
+// The float loop's compares may not trap, or GCC keeps them as branches and the loop scalar;
+// the values are the same either way.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-trapping-math")
+#endif
+
 // Floats to words as floatTo16() does (NaN to 0, clip, round to nearest with ties to even), but
 // in float: scaling by 32768 is exact, clipping first gives the same word, and adding 1.5 x 2^23
 // rounds to an integer where floats step by one (the default rounding, ties to even), whose bits
@@ -103,6 +110,10 @@ __attribute__((target_clones("avx2", "default")))
 void float32LeTo16(const uint8_t *in, std::size_t samples, int16_t *out) { float32To16<false>(in, samples, out); }
 __attribute__((target_clones("avx2", "default")))
 void float32BeTo16(const uint8_t *in, std::size_t samples, int16_t *out) { float32To16<true>(in, samples, out); }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 constexpr std::array<int16_t, 256> makeAlawTable() {
     std::array<int16_t, 256> t{};
