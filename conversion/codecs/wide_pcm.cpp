@@ -46,25 +46,44 @@ template <typename F> void each(const uint8_t *in, std::size_t samples, unsigned
     }
 }
 
-// 24-bit little-endian samples to words in pieces through local buffers: the upper two bytes are
-// the word and the low byte's top bit rounds it up (half up, as from32() does), clipped at the
-// top. Plain loops over local arrays, which the compiler vectorises (with wider registers where
-// the processor has them).
-__attribute__((target_clones("avx2", "default")))
-void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) {
+// Whether the words of samples at out leave the samples (of width bytes) at in alone.
+inline bool apart(const uint8_t *in, std::size_t width, std::size_t samples, const int16_t *out) {
+    const auto i = reinterpret_cast<std::uintptr_t>(in), o = reinterpret_cast<std::uintptr_t>(out);
+    return o + 2 * samples <= i || i + width * samples <= o;
+}
+
+// Runs a conversion loop (plain, for the compiler to vectorise, with wider registers where the
+// processor has them) from in to out where the two lie apart; in place, through local pieces, so
+// that the loop still sees no overlap.
+template <std::size_t Width, void (*Words)(const uint8_t *, std::size_t, int16_t *)>
+__attribute__((always_inline)) inline void convertApart(const uint8_t *in, std::size_t samples, int16_t *out) {
+    if (apart(in, Width, samples, out)) {
+        Words(in, samples, out);
+        return;
+    }
     constexpr std::size_t kPiece = 1024;
-    uint8_t bytes[3 * kPiece];
+    uint8_t bytes[Width * kPiece];
     int16_t words[kPiece];
     for (std::size_t first = 0; first < samples; first += kPiece) {
         const std::size_t n = std::min(kPiece, samples - first);
-        std::memcpy(bytes, in + 3 * first, 3 * n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const int32_t v = static_cast<int16_t>(bytes[3 * i + 1] | bytes[3 * i + 2] << 8) + (bytes[3 * i] >> 7);
-            words[i] = static_cast<int16_t>(v > 32767 ? 32767 : v);
-        }
+        std::memcpy(bytes, in + Width * first, Width * n);
+        Words(bytes, n, words);
         std::memcpy(out + first, words, n * sizeof(int16_t));
     }
 }
+
+// 24-bit little-endian samples to words: the upper two bytes are the word and the low byte's top
+// bit rounds it up (half up, as from32() does), clipped at the top.
+__attribute__((always_inline)) inline void pcm24Words(const uint8_t *__restrict in, std::size_t n,
+                                                      int16_t *__restrict out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const int32_t v = static_cast<int16_t>(in[3 * i + 1] | in[3 * i + 2] << 8) + (in[3 * i] >> 7);
+        out[i] = static_cast<int16_t>(v > 32767 ? 32767 : v);
+    }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) { convertApart<3, pcm24Words>(in, samples, out); }
 
 // The float loop's compares may not trap, or GCC keeps them as branches and the loop scalar;
 // the values are the same either way.
@@ -76,40 +95,39 @@ void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) {
 // Floats to words as floatTo16() does (NaN to 0, clip, round to nearest with ties to even), but
 // in float: scaling by 32768 is exact, clipping first gives the same word, and adding 1.5 x 2^23
 // rounds to an integer where floats step by one (the default rounding, ties to even), whose bits
-// less those of 1.5 x 2^23 are the word. A loop the compiler vectorises.
+// less those of 1.5 x 2^23 are the word.
 template <bool BigEndian>
-__attribute__((always_inline)) inline void float32To16(const uint8_t *in, std::size_t samples, int16_t *out) {
-    constexpr std::size_t kPiece = 1024;
+__attribute__((always_inline)) inline void floatWords(const uint8_t *__restrict in, std::size_t n,
+                                                      int16_t *__restrict out) {
     constexpr float kMagic = 12582912.0f; // 1.5 x 2^23
     constexpr int32_t kMagicBits = 0x4B400000;
-    uint32_t bits[kPiece];
-    int16_t words[kPiece];
-    for (std::size_t first = 0; first < samples; first += kPiece) {
-        const std::size_t n = std::min(kPiece, samples - first);
-        std::memcpy(bits, in + 4 * first, 4 * n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const uint32_t b = BigEndian ? __builtin_bswap32(bits[i]) : bits[i];
-            float x;
-            std::memcpy(&x, &b, sizeof x);
-            x *= 32768.0f;
-            x = x == x ? x : 0.0f;
-            x = x < -32768.0f ? -32768.0f : x;
-            x = x > 32767.0f ? 32767.0f : x;
-            const float y = x + kMagic;
-            int32_t r;
-            std::memcpy(&r, &y, sizeof r);
-            words[i] = static_cast<int16_t>(r - kMagicBits);
-        }
-        std::memcpy(out + first, words, n * sizeof(int16_t));
+    for (std::size_t i = 0; i < n; ++i) {
+        uint32_t b;
+        std::memcpy(&b, in + 4 * i, sizeof b);
+        if (BigEndian) b = __builtin_bswap32(b);
+        float x;
+        std::memcpy(&x, &b, sizeof x);
+        x *= 32768.0f;
+        x = x == x ? x : 0.0f;
+        x = x < -32768.0f ? -32768.0f : x;
+        x = x > 32767.0f ? 32767.0f : x;
+        const float y = x + kMagic;
+        int32_t r;
+        std::memcpy(&r, &y, sizeof r);
+        out[i] = static_cast<int16_t>(r - kMagicBits);
     }
 }
 
 // One clone set per byte order: the loop above is inlined into each, so it is built for every
 // target (some compilers take no clones of a template).
 __attribute__((target_clones("avx2", "default")))
-void float32LeTo16(const uint8_t *in, std::size_t samples, int16_t *out) { float32To16<false>(in, samples, out); }
+void float32LeTo16(const uint8_t *in, std::size_t samples, int16_t *out) {
+    convertApart<4, floatWords<false>>(in, samples, out);
+}
 __attribute__((target_clones("avx2", "default")))
-void float32BeTo16(const uint8_t *in, std::size_t samples, int16_t *out) { float32To16<true>(in, samples, out); }
+void float32BeTo16(const uint8_t *in, std::size_t samples, int16_t *out) {
+    convertApart<4, floatWords<true>>(in, samples, out);
+}
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
