@@ -7,6 +7,11 @@
 #include "codecs.h"
 #include "endian.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ORVEL_IMA_LANES 1
+#endif
+
 namespace smpconv {
 namespace {
 
@@ -36,9 +41,13 @@ constexpr int nextIndex(int index, unsigned code) { return std::clamp(index + kI
 // after both, so that a byte decodes with one lookup and the chain of step indices, which every
 // sample waits for, is half as long. A row holds the 256 bytes of one index; a channel keeps a
 // pointer to its row, which saves an add on the chain.
+//
+// A difference (below 2^16 in size) is kept as two halves of its sign, each fitting 16 bits: a
+// sample plus one half, clipped to 16 bits, plus the other, clipped again, is the sample plus the
+// difference, clipped, whichever half overflows. So the vector lanes step in 16 bits with
+// saturating adds alone.
 struct ByteMove {
-    int32_t first;
-    int32_t second;
+    int16_t halves[4]; // the first code's difference in two, then the second's
     const ByteMove *next;
 };
 constexpr int kRow = 256;
@@ -49,7 +58,10 @@ const ByteMove *byteMoves() {
         for (int index = 0; index < 89; ++index)
             for (unsigned byte = 0; byte < 256; ++byte) {
                 const int middle = nextIndex(index, byte & 15);
-                t[index * kRow + byte] = {difference(index, byte & 15), difference(middle, byte >> 4),
+                const int32_t first = difference(index, byte & 15), second = difference(middle, byte >> 4);
+                const auto half = [](int32_t d) { return static_cast<int16_t>(d / 2); };
+                const auto rest = [](int32_t d) { return static_cast<int16_t>(d - d / 2); };
+                t[index * kRow + byte] = {{half(first), rest(first), half(second), rest(second)},
                                           t.data() + nextIndex(middle, byte >> 4) * kRow};
             }
         return t;
@@ -67,8 +79,8 @@ inline int16_t clip(int32_t v) { return static_cast<int16_t>(std::clamp(v, -3276
 // A byte's two codes (low nibble first) to out[0] and out[h].
 inline void expandByte(Channel &c, unsigned byte, int16_t *out, std::size_t h) {
     const ByteMove &m = c.row[byte];
-    const int16_t first = clip(c.sample + m.first);
-    const int16_t second = clip(first + m.second);
+    const int16_t first = clip(c.sample + m.halves[0] + m.halves[1]);
+    const int16_t second = clip(first + m.halves[2] + m.halves[3]);
     out[0] = first;
     out[h] = second;
     c.sample = second;
@@ -79,6 +91,11 @@ inline void expandByte(Channel &c, unsigned byte, int16_t *out, std::size_t h) {
 inline void expandGroup(Channel &c, const uint8_t *bytes, int16_t *out, std::size_t h) {
     for (int k = 0; k < 4; ++k) expandByte(c, bytes[k], out + 2 * k * h, h);
 }
+
+#ifdef ORVEL_IMA_LANES
+// An entry's difference halves, in the low half of a vector.
+inline __m128i halves(const ByteMove &m) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&m)); }
+#endif
 
 // Whole blocks decoded side by side (four mono or two stereo), and the most bytes of them copied
 // aside at once.
@@ -123,9 +140,50 @@ std::size_t decodeWholeBlocks(const ByteMove *moves, const uint8_t *in, std::siz
     // Where each lane's samples start, after the header frame.
     const std::size_t to[kChains] = {0, H == 1 ? perBlock : 1, H == 1 ? 2 * perBlock : perBlock,
                                      H == 1 ? 3 * perBlock : perBlock + 1};
-    Channel a = ch[0], b = ch[1], c = ch[2], d = ch[3];
     const uint8_t *p = aside;
     int16_t *o = out + H;
+#ifdef ORVEL_IMA_LANES
+    // The four samples in 16-bit vector lanes, the table rows in registers.
+    __m128i s = _mm_setr_epi16(static_cast<int16_t>(ch[0].sample), static_cast<int16_t>(ch[1].sample),
+                               static_cast<int16_t>(ch[2].sample), static_cast<int16_t>(ch[3].sample), 0, 0, 0, 0);
+    const ByteMove *row[kChains] = {ch[0].row, ch[1].row, ch[2].row, ch[3].row};
+    for (std::size_t g = 0; g < groups; ++g, p += 16, o += 8 * H) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < 4; ++k) {
+            const ByteMove &ma = row[0][p[k]], &mb = row[1][p[4 + k]], &mc = row[2][p[8 + k]], &md = row[3][p[12 + k]];
+            row[0] = ma.next;
+            row[1] = mb.next;
+            row[2] = mc.next;
+            row[3] = md.next;
+            // Halves by lane: the first code's in the low and high half of one vector, the
+            // second code's in another.
+            const __m128i ab = _mm_unpacklo_epi16(halves(ma), halves(mb));
+            const __m128i cd = _mm_unpacklo_epi16(halves(mc), halves(md));
+            const __m128i first = _mm_unpacklo_epi32(ab, cd), second = _mm_unpackhi_epi32(ab, cd);
+            const __m128i firstWords = _mm_adds_epi16(_mm_adds_epi16(s, first), _mm_unpackhi_epi64(first, first));
+            s = _mm_adds_epi16(_mm_adds_epi16(firstWords, second), _mm_unpackhi_epi64(second, second));
+            const __m128i secondWords = s;
+            int16_t *at = o + 2 * k * H;
+            if (H == 2) {
+                // A block's left and right side by side: its two frames are 8 bytes.
+                const __m128i frames = _mm_unpacklo_epi32(firstWords, secondWords);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(at), frames);
+                _mm_storeh_pi(reinterpret_cast<__m64 *>(at + to[2]), _mm_castsi128_ps(frames));
+            } else {
+                // Each block's two samples are 4 bytes.
+                const __m128i pairs = _mm_unpacklo_epi16(firstWords, secondWords);
+                const int32_t p0 = _mm_cvtsi128_si32(pairs), p1 = _mm_cvtsi128_si32(_mm_srli_si128(pairs, 4)),
+                              p2 = _mm_cvtsi128_si32(_mm_srli_si128(pairs, 8)),
+                              p3 = _mm_cvtsi128_si32(_mm_srli_si128(pairs, 12));
+                std::memcpy(at, &p0, 4);
+                std::memcpy(at + to[1], &p1, 4);
+                std::memcpy(at + to[2], &p2, 4);
+                std::memcpy(at + to[3], &p3, 4);
+            }
+        }
+    }
+#else
+    Channel a = ch[0], b = ch[1], c = ch[2], d = ch[3];
     for (std::size_t g = 0; g < groups; ++g, p += 16, o += 8 * H) {
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < 4; ++k) {
@@ -135,6 +193,7 @@ std::size_t decodeWholeBlocks(const ByteMove *moves, const uint8_t *in, std::siz
             expandByte(d, p[12 + k], o + to[3] + 2 * k * H, H);
         }
     }
+#endif
     return blocks * perBlock;
 }
 
