@@ -14,6 +14,11 @@
 
 #include "smpconv.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORVEL_WIDE_SHUFFLES 1
+#endif
+
 namespace smpconv {
 namespace {
 
@@ -83,7 +88,46 @@ __attribute__((always_inline)) inline void pcm24Words(const uint8_t *__restrict 
 }
 
 __attribute__((target_clones("avx2", "default")))
-void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) { convertApart<3, pcm24Words>(in, samples, out); }
+void pcm24To16Plain(const uint8_t *in, std::size_t samples, int16_t *out) { convertApart<3, pcm24Words>(in, samples, out); }
+
+#ifdef ORVEL_WIDE_SHUFFLES
+// pcm24Words 8 samples at a time with byte shuffles: the upper two bytes make the words, the low
+// bytes land in the words' high bytes, whose top bit is the rounding; a saturating add clips it
+// at the top. The last few samples go the plain way.
+__attribute__((target("ssse3"))) void pcm24Shuffled(const uint8_t *__restrict in, std::size_t n,
+                                                    int16_t *__restrict out) {
+    // Samples 0 to 5 from the 16 bytes at 3i, 5 to 7 from the 16 at 3i + 8 (-1 gives a zero byte).
+    const __m128i upperA = _mm_setr_epi8(1, 2, 4, 5, 7, 8, 10, 11, 13, 14, -1, -1, -1, -1, -1, -1);
+    const __m128i upperB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, 9, 11, 12, 14, 15);
+    const __m128i lowA = _mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1);
+    const __m128i lowB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, -1, 13);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 3 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 3 * i + 8));
+        const __m128i words = _mm_or_si128(_mm_shuffle_epi8(a, upperA), _mm_shuffle_epi8(b, upperB));
+        const __m128i lows = _mm_or_si128(_mm_shuffle_epi8(a, lowA), _mm_shuffle_epi8(b, lowB));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_adds_epi16(words, _mm_srli_epi16(lows, 15)));
+    }
+    pcm24Words(in + 3 * i, n - i, out + i);
+}
+
+__attribute__((target("ssse3"))) void pcm24To16Shuffled(const uint8_t *in, std::size_t samples, int16_t *out) {
+    convertApart<3, pcm24Shuffled>(in, samples, out);
+}
+
+bool haveShuffles() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) {
+#ifdef ORVEL_WIDE_SHUFFLES
+    if (haveShuffles()) return pcm24To16Shuffled(in, samples, out);
+#endif
+    pcm24To16Plain(in, samples, out);
+}
 
 // The float loop's compares may not trap, or GCC keeps them as branches and the loop scalar;
 // the values are the same either way.
