@@ -162,12 +162,37 @@ __attribute__((always_inline)) inline void floatWords(const uint8_t *__restrict 
     }
 }
 
+#ifdef __SSE2__
+// Little-endian floats as floatWords does, 8 at a time in vector registers: NaN masked to 0,
+// clipped in float, then converted with the default rounding (to nearest, ties to even), as the
+// plain loop rounds. The last few go the plain way.
+void floatLeVectors(const uint8_t *__restrict in, std::size_t n, int16_t *__restrict out) {
+    const __m128 scale = _mm_set1_ps(32768.0f), bottom = _mm_set1_ps(-32768.0f), top = _mm_set1_ps(32767.0f);
+    const auto word = [&](__m128 x) {
+        x = _mm_mul_ps(x, scale);
+        x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+        return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(x, bottom), top));
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = word(_mm_loadu_ps(reinterpret_cast<const float *>(in + 4 * i)));
+        const __m128i b = word(_mm_loadu_ps(reinterpret_cast<const float *>(in + 4 * i + 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packs_epi32(a, b));
+    }
+    floatWords<false>(in + 4 * i, n - i, out + i);
+}
+
+void float32LeTo16(const uint8_t *in, std::size_t samples, int16_t *out) {
+    convertApart<4, floatLeVectors>(in, samples, out);
+}
+#else
 // One clone set per byte order: the loop above is inlined into each, so it is built for every
 // target (some compilers take no clones of a template).
 __attribute__((target_clones("avx2", "default")))
 void float32LeTo16(const uint8_t *in, std::size_t samples, int16_t *out) {
     convertApart<4, floatWords<false>>(in, samples, out);
 }
+#endif
 __attribute__((target_clones("avx2", "default")))
 void float32BeTo16(const uint8_t *in, std::size_t samples, int16_t *out) {
     convertApart<4, floatWords<true>>(in, samples, out);
