@@ -112,18 +112,52 @@ __attribute__((target("ssse3"))) void pcm24Shuffled(const uint8_t *__restrict in
     pcm24Words(in + 3 * i, n - i, out + i);
 }
 
+// The 16 bytes at p and the 16 at p + 24, for the two halves of a wide register.
+__attribute__((target("avx2"))) inline __m256i twoPieces(const uint8_t *p) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 24)), 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i both(__m128i m) { return _mm256_broadcastsi128_si256(m); }
+
+// The same 16 at a time, two groups of 8 in the two halves of the wider registers.
+__attribute__((target("avx2"))) void pcm24Wide(const uint8_t *__restrict in, std::size_t n, int16_t *__restrict out) {
+    const __m256i upperA = both(_mm_setr_epi8(1, 2, 4, 5, 7, 8, 10, 11, 13, 14, -1, -1, -1, -1, -1, -1));
+    const __m256i upperB = both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, 9, 11, 12, 14, 15));
+    const __m256i lowA = both(_mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1));
+    const __m256i lowB = both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, -1, 13));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a = twoPieces(in + 3 * i), b = twoPieces(in + 3 * i + 8);
+        const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(a, upperA), _mm256_shuffle_epi8(b, upperB));
+        const __m256i lows = _mm256_or_si256(_mm256_shuffle_epi8(a, lowA), _mm256_shuffle_epi8(b, lowB));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_adds_epi16(words, _mm256_srli_epi16(lows, 15)));
+    }
+    pcm24Shuffled(in + 3 * i, n - i, out + i);
+}
+
 __attribute__((target("ssse3"))) void pcm24To16Shuffled(const uint8_t *in, std::size_t samples, int16_t *out) {
     convertApart<3, pcm24Shuffled>(in, samples, out);
+}
+
+__attribute__((target("avx2"))) void pcm24To16Wide(const uint8_t *in, std::size_t samples, int16_t *out) {
+    convertApart<3, pcm24Wide>(in, samples, out);
 }
 
 bool haveShuffles() {
     static const bool have = __builtin_cpu_supports("ssse3");
     return have;
 }
+
+bool haveWide() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
 #endif
 
 void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) {
 #ifdef ORVEL_WIDE_SHUFFLES
+    if (haveWide()) return pcm24To16Wide(in, samples, out);
     if (haveShuffles()) return pcm24To16Shuffled(in, samples, out);
 #endif
     pcm24To16Plain(in, samples, out);
@@ -182,7 +216,33 @@ void floatLeVectors(const uint8_t *__restrict in, std::size_t n, int16_t *__rest
     floatWords<false>(in + 4 * i, n - i, out + i);
 }
 
+// 8 floats at p to 32-bit words, as floatLeVectors does.
+__attribute__((target("avx2"))) inline __m256i wideWords(const uint8_t *p) {
+    __m256 x = _mm256_mul_ps(_mm256_loadu_ps(reinterpret_cast<const float *>(p)), _mm256_set1_ps(32768.0f));
+    x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f)));
+}
+
+// The same 16 at a time in the wider registers, where the processor has them.
+__attribute__((target("avx2"))) void floatLeWide(const uint8_t *__restrict in, std::size_t n, int16_t *__restrict out) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a = wideWords(in + 4 * i), b = wideWords(in + 4 * i + 32);
+        // The pack works within each half: put the quarters back in order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), words);
+    }
+    floatLeVectors(in + 4 * i, n - i, out + i);
+}
+
+__attribute__((target("avx2"))) void float32LeTo16Wide(const uint8_t *in, std::size_t samples, int16_t *out) {
+    convertApart<4, floatLeWide>(in, samples, out);
+}
+
 void float32LeTo16(const uint8_t *in, std::size_t samples, int16_t *out) {
+#ifdef ORVEL_WIDE_SHUFFLES
+    if (haveWide()) return float32LeTo16Wide(in, samples, out);
+#endif
     convertApart<4, floatLeVectors>(in, samples, out);
 }
 #else
