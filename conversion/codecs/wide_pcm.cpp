@@ -77,39 +77,70 @@ __attribute__((always_inline)) inline void convertApart(const uint8_t *in, std::
     }
 }
 
-// 24-bit little-endian samples to words: the upper two bytes are the word and the low byte's top
-// bit rounds it up (half up, as from32() does), clipped at the top.
+// 24-bit samples to words: the upper two bytes are the word and the low byte's top bit rounds it
+// up (half up, as from32() does), clipped at the top. In either byte order the word's low byte is
+// the middle one.
+constexpr int highByte(bool bigEndian) { return bigEndian ? 0 : 2; }
+constexpr int roundingByte(bool bigEndian) { return bigEndian ? 2 : 0; }
+
+template <bool BigEndian>
 __attribute__((always_inline)) inline void pcm24Words(const uint8_t *__restrict in, std::size_t n,
                                                       int16_t *__restrict out) {
     for (std::size_t i = 0; i < n; ++i) {
-        const int32_t v = static_cast<int16_t>(in[3 * i + 1] | in[3 * i + 2] << 8) + (in[3 * i] >> 7);
+        const uint8_t *p = in + 3 * i;
+        const int32_t v = static_cast<int16_t>(p[1] | p[highByte(BigEndian)] << 8) + (p[roundingByte(BigEndian)] >> 7);
         out[i] = static_cast<int16_t>(v > 32767 ? 32767 : v);
     }
 }
 
 __attribute__((target_clones("avx2", "default")))
-void pcm24To16Plain(const uint8_t *in, std::size_t samples, int16_t *out) { convertApart<3, pcm24Words>(in, samples, out); }
+void pcm24LeTo16Plain(const uint8_t *in, std::size_t samples, int16_t *out) {
+    convertApart<3, pcm24Words<false>>(in, samples, out);
+}
 
 #ifdef ORVEL_WIDE_SHUFFLES
-// pcm24Words 8 samples at a time with byte shuffles: the upper two bytes make the words, the low
-// bytes land in the words' high bytes, whose top bit is the rounding; a saturating add clips it
-// at the top. The last few samples go the plain way.
+// Byte shuffles that build 8 words from the 24 bytes of 8 samples, loaded as the 16 at 0 (A) and
+// the 16 at 8 (B): the words' bytes, and the rounding bytes in the words' high bytes. Each output
+// byte comes from A where it can, else from B; -1 gives a zero byte.
+struct Pcm24Shuffles {
+    int8_t wordA[16], wordB[16], roundA[16], roundB[16];
+};
+
+constexpr Pcm24Shuffles pcm24Shuffles(bool bigEndian) {
+    Pcm24Shuffles m{};
+    for (int k = 0; k < 16; ++k) m.wordA[k] = m.wordB[k] = m.roundA[k] = m.roundB[k] = -1;
+    const auto place = [](int8_t *a, int8_t *b, int at, int byte) {
+        if (byte < 16) a[at] = static_cast<int8_t>(byte);
+        else b[at] = static_cast<int8_t>(byte - 8);
+    };
+    for (int j = 0; j < 8; ++j) {
+        place(m.wordA, m.wordB, 2 * j, 3 * j + 1);
+        place(m.wordA, m.wordB, 2 * j + 1, 3 * j + highByte(bigEndian));
+        place(m.roundA, m.roundB, 2 * j + 1, 3 * j + roundingByte(bigEndian));
+    }
+    return m;
+}
+constexpr Pcm24Shuffles kPcm24Shuffles[2] = {pcm24Shuffles(false), pcm24Shuffles(true)};
+
+inline __m128i shuffleOf(const int8_t *m) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(m)); }
+
+// pcm24Words 8 samples at a time: the rounding bit is the top of each word's high byte after the
+// shuffle, and a saturating add clips it at the top. The last few samples go the plain way.
+template <bool BigEndian>
 __attribute__((target("ssse3"))) void pcm24Shuffled(const uint8_t *__restrict in, std::size_t n,
                                                     int16_t *__restrict out) {
-    // Samples 0 to 5 from the 16 bytes at 3i, 5 to 7 from the 16 at 3i + 8 (-1 gives a zero byte).
-    const __m128i upperA = _mm_setr_epi8(1, 2, 4, 5, 7, 8, 10, 11, 13, 14, -1, -1, -1, -1, -1, -1);
-    const __m128i upperB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, 9, 11, 12, 14, 15);
-    const __m128i lowA = _mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1);
-    const __m128i lowB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, -1, 13);
+    const Pcm24Shuffles &m = kPcm24Shuffles[BigEndian];
+    const __m128i wordA = shuffleOf(m.wordA), wordB = shuffleOf(m.wordB);
+    const __m128i roundA = shuffleOf(m.roundA), roundB = shuffleOf(m.roundB);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 3 * i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 3 * i + 8));
-        const __m128i words = _mm_or_si128(_mm_shuffle_epi8(a, upperA), _mm_shuffle_epi8(b, upperB));
-        const __m128i lows = _mm_or_si128(_mm_shuffle_epi8(a, lowA), _mm_shuffle_epi8(b, lowB));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_adds_epi16(words, _mm_srli_epi16(lows, 15)));
+        const __m128i words = _mm_or_si128(_mm_shuffle_epi8(a, wordA), _mm_shuffle_epi8(b, wordB));
+        const __m128i rounding = _mm_or_si128(_mm_shuffle_epi8(a, roundA), _mm_shuffle_epi8(b, roundB));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_adds_epi16(words, _mm_srli_epi16(rounding, 15)));
     }
-    pcm24Words(in + 3 * i, n - i, out + i);
+    pcm24Words<BigEndian>(in + 3 * i, n - i, out + i);
 }
 
 // The 16 bytes at p and the 16 at p + 24, for the two halves of a wide register.
@@ -118,30 +149,35 @@ __attribute__((target("avx2"))) inline __m256i twoPieces(const uint8_t *p) {
                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 24)), 1);
 }
 
-__attribute__((target("avx2"))) inline __m256i both(__m128i m) { return _mm256_broadcastsi128_si256(m); }
+__attribute__((target("avx2"))) inline __m256i wideShuffleOf(const int8_t *m) {
+    return _mm256_broadcastsi128_si256(shuffleOf(m));
+}
 
 // The same 16 at a time, two groups of 8 in the two halves of the wider registers.
+template <bool BigEndian>
 __attribute__((target("avx2"))) void pcm24Wide(const uint8_t *__restrict in, std::size_t n, int16_t *__restrict out) {
-    const __m256i upperA = both(_mm_setr_epi8(1, 2, 4, 5, 7, 8, 10, 11, 13, 14, -1, -1, -1, -1, -1, -1));
-    const __m256i upperB = both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, 9, 11, 12, 14, 15));
-    const __m256i lowA = both(_mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1));
-    const __m256i lowB = both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, -1, 13));
+    const Pcm24Shuffles &m = kPcm24Shuffles[BigEndian];
+    const __m256i wordA = wideShuffleOf(m.wordA), wordB = wideShuffleOf(m.wordB);
+    const __m256i roundA = wideShuffleOf(m.roundA), roundB = wideShuffleOf(m.roundB);
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m256i a = twoPieces(in + 3 * i), b = twoPieces(in + 3 * i + 8);
-        const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(a, upperA), _mm256_shuffle_epi8(b, upperB));
-        const __m256i lows = _mm256_or_si256(_mm256_shuffle_epi8(a, lowA), _mm256_shuffle_epi8(b, lowB));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_adds_epi16(words, _mm256_srli_epi16(lows, 15)));
+        const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(a, wordA), _mm256_shuffle_epi8(b, wordB));
+        const __m256i rounding = _mm256_or_si256(_mm256_shuffle_epi8(a, roundA), _mm256_shuffle_epi8(b, roundB));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i),
+                            _mm256_adds_epi16(words, _mm256_srli_epi16(rounding, 15)));
     }
-    pcm24Shuffled(in + 3 * i, n - i, out + i);
+    pcm24Shuffled<BigEndian>(in + 3 * i, n - i, out + i);
 }
 
+template <bool BigEndian>
 __attribute__((target("ssse3"))) void pcm24To16Shuffled(const uint8_t *in, std::size_t samples, int16_t *out) {
-    convertApart<3, pcm24Shuffled>(in, samples, out);
+    convertApart<3, pcm24Shuffled<BigEndian>>(in, samples, out);
 }
 
+template <bool BigEndian>
 __attribute__((target("avx2"))) void pcm24To16Wide(const uint8_t *in, std::size_t samples, int16_t *out) {
-    convertApart<3, pcm24Wide>(in, samples, out);
+    convertApart<3, pcm24Wide<BigEndian>>(in, samples, out);
 }
 
 bool haveShuffles() {
@@ -155,12 +191,13 @@ bool haveWide() {
 }
 #endif
 
-void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) {
+template <bool BigEndian> void pcm24To16(const uint8_t *in, std::size_t samples, int16_t *out) {
 #ifdef ORVEL_WIDE_SHUFFLES
-    if (haveWide()) return pcm24To16Wide(in, samples, out);
-    if (haveShuffles()) return pcm24To16Shuffled(in, samples, out);
+    if (haveWide()) return pcm24To16Wide<BigEndian>(in, samples, out);
+    if (haveShuffles()) return pcm24To16Shuffled<BigEndian>(in, samples, out);
 #endif
-    pcm24To16Plain(in, samples, out);
+    if (BigEndian) convertApart<3, pcm24Words<true>>(in, samples, out);
+    else pcm24LeTo16Plain(in, samples, out);
 }
 
 // The float loop's compares may not trap, or GCC keeps them as branches and the loop scalar;
@@ -306,10 +343,8 @@ int16_t floatTo16(double value) {
 
 void widePcmTo16(uint16_t format, const uint8_t *in, std::size_t samples, int16_t *out) {
     switch (format) {
-    case SMP_FMT_24BIT_SIGNED: pcm24To16(in, samples, out); break;
-    case SMP_FMT_24BIT_SIGNED_BE:
-        each(in, samples, 3, out, [](const uint8_t *p) { return clip16(static_cast<int16_t>(p[1] | p[0] << 8) + (p[2] >> 7)); });
-        break;
+    case SMP_FMT_24BIT_SIGNED: pcm24To16<false>(in, samples, out); break;
+    case SMP_FMT_24BIT_SIGNED_BE: pcm24To16<true>(in, samples, out); break;
     case SMP_FMT_32BIT_SIGNED:
         each(in, samples, 4, out, [](const uint8_t *p) { return from32(static_cast<int32_t>(read32<false>(p))); });
         break;
