@@ -407,7 +407,8 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
             if (src->wChannels == 2 && dst->wChannels == 1) n = STEREOTOMONO16BIT(buf, n, mode);
             if (src->wChannels == 1 && dst->wChannels == 2) n = MONOTOSTEREO16BIT(buf, n, mode);
             if (blocker) {
-                n = static_cast<int32_t>(blocker->add(reinterpret_cast<const int16_t *>(buf), static_cast<std::size_t>(n) / 2));
+                const auto *samples = reinterpret_cast<const int16_t *>(buf);
+                n = static_cast<int32_t>(blocker->add(samples, static_cast<std::size_t>(n) / 2));
                 buf = reinterpret_cast<uint8_t *>(buffers.encoded.get());
             } else {
                 n = blockFrom16Bit(state, *dst, n, buf);

@@ -231,8 +231,9 @@ __attribute__((target("sse4.1"))) void spreadCodes(const uint8_t *codes, std::si
                 const __m128i p01[2] = {_mm_unpacklo_epi16(x[0], x[1]), _mm_unpackhi_epi16(x[0], x[1])};
                 const __m128i p23[2] = {_mm_unpacklo_epi16(x[2], x[3]), _mm_unpackhi_epi16(x[2], x[3])};
                 for (int q = 0; q < 2; ++q) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 64 * half + 32 * q), _mm_unpacklo_epi32(p01[q], p23[q]));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 64 * half + 32 * q + 16), _mm_unpackhi_epi32(p01[q], p23[q]));
+                    auto *steps = reinterpret_cast<__m128i *>(to + 64 * half + 32 * q);
+                    _mm_storeu_si128(steps, _mm_unpacklo_epi32(p01[q], p23[q]));
+                    _mm_storeu_si128(steps + 1, _mm_unpackhi_epi32(p01[q], p23[q]));
                 }
             }
         } else {
@@ -243,14 +244,17 @@ __attribute__((target("sse4.1"))) void spreadCodes(const uint8_t *codes, std::si
                 blockCodes(b, s, c[b], unused);
             }
             for (int half = 0; half < 2; ++half) {
-                const auto pick = [half](__m128i a, __m128i b) { return half ? _mm_unpackhi_epi8(a, b) : _mm_unpacklo_epi8(a, b); };
-                const __m128i p01 = pick(c[0], c[1]), p23 = pick(c[2], c[3]), p45 = pick(c[4], c[5]), p67 = pick(c[6], c[7]);
+                const auto pick = [half](__m128i a, __m128i b) {
+                    return half ? _mm_unpackhi_epi8(a, b) : _mm_unpacklo_epi8(a, b);
+                };
+                const __m128i p01 = pick(c[0], c[1]), p23 = pick(c[2], c[3]);
+                const __m128i p45 = pick(c[4], c[5]), p67 = pick(c[6], c[7]);
                 const __m128i q0123[2] = {_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23)};
                 const __m128i q4567[2] = {_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67)};
                 for (int q = 0; q < 2; ++q) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 64 * half + 32 * q), _mm_unpacklo_epi32(q0123[q], q4567[q]));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 64 * half + 32 * q + 16),
-                                     _mm_unpackhi_epi32(q0123[q], q4567[q]));
+                    auto *steps = reinterpret_cast<__m128i *>(to + 64 * half + 32 * q);
+                    _mm_storeu_si128(steps, _mm_unpacklo_epi32(q0123[q], q4567[q]));
+                    _mm_storeu_si128(steps + 1, _mm_unpackhi_epi32(q0123[q], q4567[q]));
                 }
             }
         }

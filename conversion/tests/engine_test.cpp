@@ -478,8 +478,10 @@ TEST(Engine, LongSourcesGiveWhatTheCodecsGiveForTheWholeData) {
     const std::vector<int16_t> sine = windowedSine(700000, 2, 0.003, 30000);
 
     std::vector<int16_t> from24, fromFloat, fromIma(2 * imaCodes.size()), fromMs;
-    for (std::size_t i = 0; i < pcm24.size(); i += 3)
-        from24.push_back(smpconv::roundTo16(static_cast<int32_t>(pcm24[i] << 8 | pcm24[i + 1] << 16 | pcm24[i + 2] << 24) >> 8, 24));
+    for (std::size_t i = 0; i < pcm24.size(); i += 3) {
+        const int32_t value = static_cast<int32_t>(pcm24[i] << 8 | pcm24[i + 1] << 16 | pcm24[i + 2] << 24) >> 8;
+        from24.push_back(smpconv::roundTo16(value, 24));
+    }
     for (std::size_t i = 0; i < float32.size(); i += 4) {
         float f;
         std::memcpy(&f, &float32[i], 4);

@@ -42,7 +42,8 @@ TEST(WidePcm, TwentyFourBitBlocksRoundAsOneSampleDoes) {
         const std::vector<int16_t> got =
             convertInPlace(bigEndian ? SMP_FMT_24BIT_SIGNED_BE : SMP_FMT_24BIT_SIGNED, bytes, values.size());
         for (std::size_t i = 0; i < values.size(); ++i)
-            ASSERT_EQ(got[i], roundTo16(values[i], 24)) << "24-bit value " << values[i] << (bigEndian ? " big-endian" : "");
+            ASSERT_EQ(got[i], roundTo16(values[i], 24))
+                << "24-bit value " << values[i] << (bigEndian ? " big-endian" : "");
         EXPECT_EQ(got.back(), 32767) << "rounding up past the top clips";
     }
 }
