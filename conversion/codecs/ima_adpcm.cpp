@@ -1,7 +1,6 @@
 // IMA (DVI) ADPCM in the WAVE block layout.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "codec_state.h"
 #include "codecs.h"
@@ -52,21 +51,22 @@ struct ByteMove {
 };
 constexpr int kRow = 256;
 
+// Filled on first use (the rows point into it, so it is not a constant), without allocating.
 const ByteMove *byteMoves() {
-    static const std::vector<ByteMove> table = [] {
-        std::vector<ByteMove> t(89 * kRow);
+    static ByteMove table[89 * kRow];
+    [[maybe_unused]] static const bool filled = [] {
         for (int index = 0; index < 89; ++index)
             for (unsigned byte = 0; byte < 256; ++byte) {
                 const int middle = nextIndex(index, byte & 15);
                 const int32_t first = difference(index, byte & 15), second = difference(middle, byte >> 4);
                 const auto half = [](int32_t d) { return static_cast<int16_t>(d / 2); };
                 const auto rest = [](int32_t d) { return static_cast<int16_t>(d - d / 2); };
-                t[index * kRow + byte] = {{half(first), rest(first), half(second), rest(second)},
-                                          t.data() + nextIndex(middle, byte >> 4) * kRow};
+                table[index * kRow + byte] = {{half(first), rest(first), half(second), rest(second)},
+                                              table + nextIndex(middle, byte >> 4) * kRow};
             }
-        return t;
+        return true;
     }();
-    return table.data();
+    return table;
 }
 
 struct Channel {
