@@ -1,6 +1,6 @@
 // The conversion engine: reads the source header, completes and checks the destination, writes
-// its header, then streams the data through one block buffer (decode, convert channels, encode,
-// write) and finishes the file as its type needs.
+// its header, then streams the data a block at a time (decode, convert channels, encode) from
+// large reads to large writes, and finishes the file as its type needs.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
