@@ -63,12 +63,9 @@ int32_t keepByte(uint8_t *b, int32_t count, int offset, uint8_t x) {
     return n;
 }
 
-// The expanding 4-bit decoders: the block moves to the buffer's upper part and decodes into its
-// start. Returns the decoded byte count.
-int32_t decodeAdpcm(CodecState &state, const SAMPLEFILEINFO &source, uint8_t *b, int32_t count) {
-    count = fitting(count, 4);
-    uint8_t *in = b + 3 * count;
-    std::memmove(in, b, static_cast<std::size_t>(count));
+// The expanding 4-bit decoders, from count bytes at in to words at out. Returns the decoded byte
+// count.
+int32_t decodeAdpcm(CodecState &state, const SAMPLEFILEINFO &source, const uint8_t *in, int32_t count, uint8_t *b) {
     auto *out = reinterpret_cast<int16_t *>(b);
     switch (source.wDataFormat) {
     case SMP_FMT_MS_ADPCM:
@@ -87,13 +84,23 @@ int32_t decodeAdpcm(CodecState &state, const SAMPLEFILEINFO &source, uint8_t *b,
     }
 }
 
-// Wide samples to words at the start of the block; returns the word bytes.
-int32_t narrow(uint16_t format, uint8_t *b, int32_t count) {
+// In place: the block moves to the buffer's upper part and decodes into its start.
+int32_t decodeAdpcm(CodecState &state, const SAMPLEFILEINFO &source, uint8_t *b, int32_t count) {
+    count = fitting(count, 4);
+    uint8_t *in = b + 3 * count;
+    std::memmove(in, b, static_cast<std::size_t>(count));
+    return decodeAdpcm(state, source, in, count, b);
+}
+
+// Wide samples at in to words at out (which may be in); returns the word bytes.
+int32_t narrow(uint16_t format, const uint8_t *in, int32_t count, uint8_t *out) {
     const unsigned width = widePcmBytes(format);
     const int32_t samples = fitting(count, 1) / static_cast<int32_t>(width);
-    widePcmTo16(format, b, static_cast<std::size_t>(samples), reinterpret_cast<int16_t *>(b));
+    widePcmTo16(format, in, static_cast<std::size_t>(samples), reinterpret_cast<int16_t *>(out));
     return samples * 2;
 }
+
+int32_t narrow(uint16_t format, uint8_t *b, int32_t count) { return narrow(format, b, count, b); }
 
 bool isWide(uint16_t format) { return widePcmBytes(format) != 0; }
 
@@ -170,6 +177,25 @@ int32_t blockTo16Bit(CodecState &state, const SAMPLEFILEINFO &source, int32_t co
     case SMP_FMT_DIALOGIC_ADPCM:
     case SMP_FMT_DVI_ADPCM: return decodeAdpcm(state, source, b, count);
     default: return isWide(source.wDataFormat) ? narrow(source.wDataFormat, b, count) : 0;
+    }
+}
+
+int32_t blockTo16Bit(CodecState &state, const SAMPLEFILEINFO &source, const uint8_t *in, int32_t count, uint8_t *b,
+                     uint16_t flags) {
+    switch (source.wDataFormat) {
+    case SMP_FMT_16BIT_SIGNED:
+        count = fitting(count, 1);
+        std::memcpy(b, in, static_cast<std::size_t>(count));
+        return count;
+    case SMP_FMT_MS_ADPCM:
+    case SMP_FMT_YAMAHA_ADPCM:
+    case SMP_FMT_DIALOGIC_ADPCM:
+    case SMP_FMT_DVI_ADPCM: return decodeAdpcm(state, source, in, fitting(count, 4), b);
+    default:
+        if (isWide(source.wDataFormat)) return narrow(source.wDataFormat, in, count, b);
+        count = fitting(count, 1);
+        std::memcpy(b, in, static_cast<std::size_t>(count));
+        return blockTo16Bit(state, source, count, b, flags);
     }
 }
 

@@ -1,8 +1,9 @@
 // The conversion engine: reads the source header, completes and checks the destination, writes
-// its header, then streams the data through one block buffer (decode, convert channels, encode,
-// write) and finishes the file as its type needs.
+// its header, then streams the data a block at a time (decode, convert channels, encode) from
+// large reads to large writes, and finishes the file as its type needs.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -20,11 +21,17 @@ void BlockReaderDelete::operator()(BlockReader *r) const { delete r; }
 namespace {
 
 constexpr int32_t kBlock = SMPCONV_BLOCK_SIZE;
+// A read or write call per block costs more than converting the block: the source is read and
+// the destination written about this many bytes at a time (measured against 32 KB and 1 MB).
+constexpr uint32_t kReadAhead = 256 * 1024;
+constexpr uint32_t kWriteAhead = 256 * 1024;
 
-// The two block buffers of a conversion. Held as 16-bit words so that the codecs may see them
-// as samples; the 8-bit stages reach them byte by byte.
+// The buffers of a conversion. The block buffer holds the converted data that waits to be
+// written and, after it, the block being converted; it is held as 16-bit words so that the codecs
+// may see blocks as samples (the 8-bit stages reach them byte by byte).
 struct Buffers {
     std::unique_ptr<int16_t[]> block;
+    std::unique_ptr<uint8_t[]> source;
     std::unique_ptr<int16_t[]> encoded;
     // Shown the data on its way to the destination.
     SMPCONVDATAPROC watcher = nullptr;
@@ -43,8 +50,10 @@ int16_t noteFailure(int16_t code) {
 
 bool allocate(Buffers &b) {
     try {
-        b.block = std::make_unique<int16_t[]>(kBlock / 2);
-        b.encoded = std::make_unique<int16_t[]>(kBlock / 2);
+        // Room for the data waiting, a whole block after it and the byte that keeps it even.
+        b.block = std::make_unique_for_overwrite<int16_t[]>((kWriteAhead + kBlock) / 2 + 1);
+        b.source = std::make_unique_for_overwrite<uint8_t[]>(kReadAhead);
+        b.encoded = std::make_unique_for_overwrite<int16_t[]>(kBlock / 2);
         return true;
     } catch (const std::bad_alloc &) {
         return false;
@@ -195,6 +204,97 @@ bool writeAll(int fd, const void *data, uint32_t count) {
     return count == 0 || orvel::fileWrite(fd, data, count) == static_cast<long>(count);
 }
 
+// The source side of the data loop: hands out its blocks where they lie. A plain source is read
+// ahead in whole blocks, never past the bytes the loop takes; a type's own block reader (VOC,
+// stereo 8SVX) is asked a block at a time.
+class SourceBlocks {
+public:
+    SourceBlocks(CodecState &state, int fd, SAMPLEFILEINFO *info, uint8_t *buffer, uint32_t total, uint32_t blockSize)
+        : state_(state), fd_(fd), info_(info), buffer_(buffer), unread_(total),
+          chunk_(blockSize ? std::max(kReadAhead / blockSize, 1u) * blockSize : 0),
+          blockReader_(state.blocks && state.blocksType == info->wFileType) {}
+
+    // The next block of up to request bytes, as readDataBlock delivers it: its byte count (short
+    // only where the source ends), -1 on a read failure (errno says why). *at points at it.
+    int32_t next(uint32_t request, const uint8_t **at) {
+        if (blockReader_ || chunk_ == 0) {
+            *at = buffer_;
+            return readDataBlock(state_, fd_, info_, static_cast<int32_t>(request), buffer_);
+        }
+        if (used_ == held_ && !ended_) {
+            const long n = orvel::fileRead(fd_, buffer_, std::min(unread_, chunk_));
+            if (n < 0) return -1;
+            held_ = static_cast<uint32_t>(n);
+            used_ = 0;
+            ended_ = held_ < std::min(unread_, chunk_);
+            unread_ -= held_;
+        }
+        const uint32_t n = std::min(request, held_ - used_);
+        *at = buffer_ + used_;
+        used_ += n;
+        return static_cast<int32_t>(n);
+    }
+
+private:
+    CodecState &state_;
+    int fd_;
+    SAMPLEFILEINFO *info_;
+    uint8_t *buffer_;
+    uint32_t unread_;
+    const uint32_t chunk_;
+    const bool blockReader_;
+    uint32_t held_ = 0, used_ = 0;
+    bool ended_ = false;
+};
+
+// The destination side: converted data waits at the start of the block buffer and goes to the
+// file (through the type's own data writer where there is one) once kWriteAhead bytes wait, or
+// when the loop ends. The watcher sees the data as it is written.
+class PendingOutput {
+public:
+    // writeData: the destination type's own data writer, or null for the data as it comes.
+    PendingOutput(uint8_t *buffer, int fd, const Buffers &buffers, DataWriter writeData, const SAMPLEFILEINFO &dest,
+                  uint32_t announced, uint32_t *written)
+        : buffer_(buffer), fd_(fd), buffers_(buffers), writeData_(writeData), dest_(dest), announced_(announced),
+          written_(written) {}
+
+    // Where the next block is converted: after the data waiting, at an even address for the
+    // 16-bit stages, with a whole block of room.
+    uint8_t *block() const { return buffer_ + (waiting_ + 1) / 2 * 2; }
+
+    // Adds n bytes: a block converted at block(), or data from elsewhere. False when a write failed.
+    bool add(const uint8_t *data, uint32_t n) {
+        if (n == 0) return true;
+        if (data != buffer_ + waiting_) std::memmove(buffer_ + waiting_, data, n);
+        waiting_ += n;
+        return waiting_ < kWriteAhead || flush();
+    }
+
+    // Writes what waits; false (errno saying why) when the write failed.
+    bool flush() {
+        const uint32_t n = waiting_;
+        if (n == 0) return true;
+        waiting_ = 0;
+        if (buffers_.watcher) buffers_.watcher(buffer_, n, *written_, buffers_.watcherParam);
+        errno = 0;
+        if (writeData_ ? writeData_(fd_, dest_, buffer_, n, *written_, announced_) != SMPCONV_OK
+                       : !writeAll(fd_, buffer_, n))
+            return false;
+        *written_ += n;
+        return true;
+    }
+
+private:
+    uint8_t *buffer_;
+    int fd_;
+    const Buffers &buffers_;
+    DataWriter writeData_;
+    const SAMPLEFILEINFO &dest_;
+    uint32_t announced_;
+    uint32_t *written_;
+    uint32_t waiting_ = 0;
+};
+
 // Microsoft ADPCM output in whole blocks: frames that do not fill a block wait for the next
 // source block, so only the last block of the file is short, whatever the source block sizes.
 class AdpcmBlocker {
@@ -242,7 +342,6 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
                  bool lengthGiven, bool limitOutput, uint32_t *written, Buffers &buffers, CodecState &state) {
     *written = 0;
     if (!validShape(*src) || !validShape(*dst)) return SMPCONV_ERR_UNKNOWN_TYPE;
-    auto *buf = reinterpret_cast<uint8_t *>(buffers.block.get());
     const uint16_t mode = flags & SMPCONV_CHANNEL_MODE_MASK;
     const uint16_t srcFormat = src->wDataFormat, dstFormat = dst->wDataFormat;
 
@@ -272,6 +371,8 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
     const TypeEntry *dstEntry = typeEntry(dst->wFileType);
     const DataWriter writeData = capped && dstEntry ? dstEntry->writeData : nullptr;
     const uint32_t announced = room;
+    PendingOutput output(reinterpret_cast<uint8_t *>(buffers.block.get()), dstFd, buffers,
+                         writeData, *dst, announced, written);
 
     std::unique_ptr<AdpcmBlocker> blocker;
     if (dstFormat == SMP_FMT_MS_ADPCM)
@@ -282,39 +383,45 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
             n = std::min(n, room);
             room -= n;
         }
-        if (buffers.watcher && n > 0) buffers.watcher(data, n, *written, buffers.watcherParam);
-        errno = 0;
-        if (writeData ? writeData(dstFd, *dst, data, n, *written, announced) != SMPCONV_OK : !writeAll(dstFd, data, n))
-            return false;
-        *written += n;
-        return true;
+        return output.add(data, n);
+    };
+    // Every way out but a failed write first writes what waits; a failed write there is the
+    // result instead. A failed read keeps its reason.
+    auto leave = [&](int16_t code, bool failedRead = false) {
+        const int reason = errno;
+        if (!output.flush()) return noteFailure(SMPCONV_ERR_WRITE);
+        errno = reason;
+        return failedRead ? noteFailure(code) : code;
     };
 
     uint32_t total = lengthGiven ? storedBytes(*src, dst->dwDataLength) : src->dwStoredLength;
     uint32_t request = std::min(total, blockSize);
+    SourceBlocks source(state, srcFd, src, buffers.source.get(), total, blockSize);
     SMPCONVPROGRESSPROC progress = src->lpfnProgress;
     if (progress && !progress(0, static_cast<int32_t>(request ? total / request : 1))) return SMPCONV_ERR_CANCEL;
 
     while (total > 0) {
         errno = 0;
-        const int32_t delivered = readDataBlock(state, srcFd, src, static_cast<int32_t>(request), buf);
-        if (delivered < 0) return noteFailure(SMPCONV_ERR_READ);
+        const uint8_t *at = nullptr;
+        const int32_t delivered = source.next(request, &at);
+        if (delivered < 0) return leave(SMPCONV_ERR_READ, true);
         if (delivered == 0) break;
         int32_t n = delivered - delivered % static_cast<int32_t>(sourceUnit(*src));
+        uint8_t *buf = output.block();
         if (dst->wBitsPerSample == 8) {
+            std::memcpy(buf, at, static_cast<std::size_t>(n));
             n = blockTo8Bit(state, *src, n, buf);
             if (src->wChannels == 2 && dst->wChannels == 1) n = STEREOTOMONO8BIT(buf, n, mode);
             if (src->wChannels == 1 && dst->wChannels == 2) n = MONOTOSTEREO8BIT(buf, n, mode);
             n = BLOCKFROM8BIT(dst, n, buf);
         } else {
-            n = blockTo16Bit(state, *src, n, buf, flags);
+            n = blockTo16Bit(state, *src, at, n, buf, flags);
             if (src->wChannels == 2 && dst->wChannels == 1) n = STEREOTOMONO16BIT(buf, n, mode);
             if (src->wChannels == 1 && dst->wChannels == 2) n = MONOTOSTEREO16BIT(buf, n, mode);
             if (blocker) {
-                n = static_cast<int32_t>(blocker->add(buffers.block.get(), static_cast<std::size_t>(n) / 2));
-                if (!emit(reinterpret_cast<uint8_t *>(buffers.encoded.get()), static_cast<uint32_t>(n)))
-                    return noteFailure(SMPCONV_ERR_WRITE);
-                n = 0;
+                const auto *samples = reinterpret_cast<const int16_t *>(buf);
+                n = static_cast<int32_t>(blocker->add(samples, static_cast<std::size_t>(n) / 2));
+                buf = reinterpret_cast<uint8_t *>(buffers.encoded.get());
             } else {
                 n = blockFrom16Bit(state, *dst, n, buf);
             }
@@ -323,12 +430,12 @@ int16_t dataLoop(int srcFd, SAMPLEFILEINFO *src, int dstFd, SAMPLEFILEINFO *dst,
         total -= static_cast<uint32_t>(delivered);
         if (static_cast<uint32_t>(delivered) != request) break; // the source ended early
         request = std::min(total, blockSize);
-        if (progress && !progress(1, static_cast<int32_t>(total))) return SMPCONV_ERR_CANCEL;
+        if (progress && !progress(1, static_cast<int32_t>(total))) return leave(SMPCONV_ERR_CANCEL);
     }
     if (blocker && !emit(reinterpret_cast<uint8_t *>(buffers.encoded.get()), blocker->finish()))
         return noteFailure(SMPCONV_ERR_WRITE);
-    if (total || (capped && room >= frameSize(*dst))) return SMPCONV_ERR_READ;
-    return SMPCONV_OK;
+    if (total || (capped && room >= frameSize(*dst))) return leave(SMPCONV_ERR_READ);
+    return leave(SMPCONV_OK);
 }
 
 // What the type writes after the data (pad byte, terminator, trailer).

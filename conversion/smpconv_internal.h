@@ -107,6 +107,10 @@ void setMulawScaling(int32_t minimum, int32_t divisor, CodecState &state = curre
 // current one (blocks.cpp).
 int32_t blockTo8Bit(CodecState &state, const SAMPLEFILEINFO &source, int32_t count, uint8_t *buffer);
 int32_t blockTo16Bit(CodecState &state, const SAMPLEFILEINFO &source, int32_t count, uint8_t *buffer, uint16_t flags);
+// blockTo16Bit from count source bytes at in, apart from the block buffer; the formats that
+// decode from one place to another skip the copy into the buffer.
+int32_t blockTo16Bit(CodecState &state, const SAMPLEFILEINFO &source, const uint8_t *in, int32_t count,
+                     uint8_t *buffer, uint16_t flags);
 int32_t blockFrom16Bit(CodecState &state, const SAMPLEFILEINFO &dest, int32_t count, uint8_t *buffer);
 
 // VOC sound data past one block's 24-bit length goes on in continuation blocks (formats/voc.cpp).

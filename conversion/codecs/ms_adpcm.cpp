@@ -188,36 +188,6 @@ __attribute__((target("sse4.1"))) inline __m128i advanceLanes(Lanes &l, __m128i 
     return sample;
 }
 
-// Decodes kLanes channels side by side: mono, lane k is block k; stereo, lanes 2k and 2k + 1 are
-// block k's left and right. codes holds each block's codes, bytesPerBlock apart; steps is the
-// number of codes per lane.
-template <bool Stereo>
-__attribute__((target("sse4.1"))) void decodeLanes(Channel (&ch)[kLanes], const uint8_t *codes, std::size_t bytesPerBlock,
-                                                   std::size_t steps, int16_t *const (&out)[kLanes]) {
-    Lanes lanes[2] = {loadLanes(ch[0], ch[1], ch[2], ch[3]), loadLanes(ch[4], ch[5], ch[6], ch[7])};
-    for (std::size_t i = 0; i < steps; ++i) {
-        // Lane k's code: mono, block k's code i; stereo, block k / 2's frame i, left in the high
-        // nibble and right in the low.
-        unsigned nib[kLanes];
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            const unsigned byte = Stereo ? codes[k / 2 * bytesPerBlock + i] : codes[k * bytesPerBlock + (i >> 1)];
-            nib[k] = (Stereo ? (k & 1) : (i & 1)) ? byte & 15 : byte >> 4;
-        }
-        for (int v = 0; v < 2; ++v) {
-            const unsigned *q = nib + 4 * v;
-            const __m128i n = _mm_setr_epi32(kSigned[q[0]], kSigned[q[1]], kSigned[q[2]], kSigned[q[3]]);
-            const __m128i adapt = _mm_setr_epi32(kAdaptation[q[0]], kAdaptation[q[1]], kAdaptation[q[2]], kAdaptation[q[3]]);
-            const __m128i sample = advanceLanes(lanes[v], predictLanes(lanes[v]), n, adapt);
-            int16_t *const *o = out + 4 * v;
-            const std::size_t at = Stereo ? 2 * i : i;
-            o[0][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 0));
-            o[1][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 2));
-            o[2][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 4));
-            o[3][at] = static_cast<int16_t>(_mm_extract_epi16(sample, 6));
-        }
-    }
-}
-
 // The adaptation table as two byte lookups, its values' low and high bytes by code. A lane's
 // index sits in its lowest byte and its other three bytes look up nothing (zero).
 struct AdaptationBytes {
@@ -232,6 +202,118 @@ constexpr AdaptationBytes makeAdaptationBytes() {
     return t;
 }
 constexpr AdaptationBytes kAdaptationBytes = makeAdaptationBytes();
+
+// Spreads the codes of steps first to first + n out for the lanes, 8 bytes a step, lane k's code
+// in byte k (see decodeLanes): 16 steps at a time with byte shuffles, the rest one by one.
+template <bool Stereo>
+__attribute__((target("sse4.1"))) void spreadCodes(const uint8_t *codes, std::size_t bytesPerBlock, std::size_t first,
+                                                   std::size_t n, uint8_t *spread) {
+    const __m128i low = _mm_set1_epi8(15);
+    // A block's 16 codes from step s in step order, as bytes.
+    const auto blockCodes = [&](std::size_t block, std::size_t s, __m128i &lower, __m128i &upper) {
+        // Stereo, a byte is a frame (left high, right low); mono, two steps (high first).
+        const __m128i v = Stereo ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + block * bytesPerBlock + s))
+                                 : _mm_loadl_epi64(reinterpret_cast<const __m128i *>(codes + block * bytesPerBlock + s / 2));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low), lowNibbles = _mm_and_si128(v, low);
+        lower = _mm_unpacklo_epi8(high, lowNibbles);
+        upper = _mm_unpackhi_epi8(high, lowNibbles);
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        uint8_t *to = spread + 8 * i;
+        const std::size_t s = first + i;
+        if (Stereo) {
+            // Per block, 2 bytes a step; four blocks make 8.
+            __m128i lo[4], hi[4];
+            for (std::size_t b = 0; b < 4; ++b) blockCodes(b, s, lo[b], hi[b]);
+            for (int half = 0; half < 2; ++half) {
+                const __m128i *x = half ? hi : lo;
+                const __m128i p01[2] = {_mm_unpacklo_epi16(x[0], x[1]), _mm_unpackhi_epi16(x[0], x[1])};
+                const __m128i p23[2] = {_mm_unpacklo_epi16(x[2], x[3]), _mm_unpackhi_epi16(x[2], x[3])};
+                for (int q = 0; q < 2; ++q) {
+                    auto *steps = reinterpret_cast<__m128i *>(to + 64 * half + 32 * q);
+                    _mm_storeu_si128(steps, _mm_unpacklo_epi32(p01[q], p23[q]));
+                    _mm_storeu_si128(steps + 1, _mm_unpackhi_epi32(p01[q], p23[q]));
+                }
+            }
+        } else {
+            // Per block, a byte a step; eight blocks make 8.
+            __m128i c[8];
+            for (std::size_t b = 0; b < 8; ++b) {
+                __m128i unused;
+                blockCodes(b, s, c[b], unused);
+            }
+            for (int half = 0; half < 2; ++half) {
+                const auto pick = [half](__m128i a, __m128i b) {
+                    return half ? _mm_unpackhi_epi8(a, b) : _mm_unpacklo_epi8(a, b);
+                };
+                const __m128i p01 = pick(c[0], c[1]), p23 = pick(c[2], c[3]);
+                const __m128i p45 = pick(c[4], c[5]), p67 = pick(c[6], c[7]);
+                const __m128i q0123[2] = {_mm_unpacklo_epi16(p01, p23), _mm_unpackhi_epi16(p01, p23)};
+                const __m128i q4567[2] = {_mm_unpacklo_epi16(p45, p67), _mm_unpackhi_epi16(p45, p67)};
+                for (int q = 0; q < 2; ++q) {
+                    auto *steps = reinterpret_cast<__m128i *>(to + 64 * half + 32 * q);
+                    _mm_storeu_si128(steps, _mm_unpacklo_epi32(q0123[q], q4567[q]));
+                    _mm_storeu_si128(steps + 1, _mm_unpackhi_epi32(q0123[q], q4567[q]));
+                }
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const std::size_t s = first + i;
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const unsigned byte = Stereo ? codes[k / 2 * bytesPerBlock + s] : codes[k * bytesPerBlock + (s >> 1)];
+            spread[8 * i + k] = static_cast<uint8_t>((Stereo ? (k & 1) : (s & 1)) ? byte & 15 : byte >> 4);
+        }
+    }
+}
+
+// Decodes kLanes channels side by side: mono, lane k is block k; stereo, lanes 2k and 2k + 1 are
+// block k's left and right. codes holds each block's codes, bytesPerBlock apart; steps is the
+// number of codes per lane. The codes are spread out a piece at a time, so that a step takes its
+// eight codes' values and adaptations with three byte shuffles.
+template <bool Stereo>
+__attribute__((target("sse4.1"))) void decodeLanes(Channel (&ch)[kLanes], const uint8_t *codes, std::size_t bytesPerBlock,
+                                                   std::size_t steps, int16_t *const (&out)[kLanes]) {
+    Lanes lanes[2] = {loadLanes(ch[0], ch[1], ch[2], ch[3]), loadLanes(ch[4], ch[5], ch[6], ch[7])};
+    const __m128i signedCodes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5, -4, -3, -2, -1);
+    const __m128i adaptLow = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kAdaptationBytes.low));
+    const __m128i adaptHigh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kAdaptationBytes.high));
+    const __m128i zero = _mm_setzero_si128();
+    constexpr std::size_t kPiece = 64;
+    uint8_t spread[kPiece * kLanes];
+    for (std::size_t first = 0; first < steps; first += kPiece) {
+        const std::size_t n = std::min(kPiece, steps - first);
+        spreadCodes<Stereo>(codes, bytesPerBlock, first, n, spread);
+        for (std::size_t i = 0; i < n; ++i) {
+            const __m128i nibbles = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(spread + 8 * i));
+            const __m128i values = _mm_shuffle_epi8(signedCodes, nibbles);
+            const __m128i adapt =
+                _mm_unpacklo_epi8(_mm_shuffle_epi8(adaptLow, nibbles), _mm_shuffle_epi8(adaptHigh, nibbles));
+            const __m128i code[2] = {_mm_cvtepi8_epi32(values), _mm_cvtepi8_epi32(_mm_srli_si128(values, 4))};
+            const __m128i adaptation[2] = {_mm_unpacklo_epi16(adapt, zero), _mm_unpackhi_epi16(adapt, zero)};
+            const __m128i s0 = advanceLanes(lanes[0], predictLanes(lanes[0]), code[0], adaptation[0]);
+            const __m128i s1 = advanceLanes(lanes[1], predictLanes(lanes[1]), code[1], adaptation[1]);
+            const __m128i words = _mm_packs_epi32(s0, s1); // lane k's sample in word k
+            const std::size_t at = first + i;
+            if (Stereo) {
+                // A block's left and right make its frame: word pair k is block k's.
+                const int32_t frames[4] = {_mm_cvtsi128_si32(words), _mm_extract_epi32(words, 1),
+                                           _mm_extract_epi32(words, 2), _mm_extract_epi32(words, 3)};
+                for (std::size_t b = 0; b < 4; ++b) std::memcpy(out[2 * b] + 2 * at, &frames[b], 4);
+            } else {
+                out[0][at] = static_cast<int16_t>(_mm_extract_epi16(words, 0));
+                out[1][at] = static_cast<int16_t>(_mm_extract_epi16(words, 1));
+                out[2][at] = static_cast<int16_t>(_mm_extract_epi16(words, 2));
+                out[3][at] = static_cast<int16_t>(_mm_extract_epi16(words, 3));
+                out[4][at] = static_cast<int16_t>(_mm_extract_epi16(words, 4));
+                out[5][at] = static_cast<int16_t>(_mm_extract_epi16(words, 5));
+                out[6][at] = static_cast<int16_t>(_mm_extract_epi16(words, 6));
+                out[7][at] = static_cast<int16_t>(_mm_extract_epi16(words, 7));
+            }
+        }
+    }
+}
 
 // blockErrors for up to kLanes trials in vector lanes (each must pass fitsLane). The code's
 // division is done in single precision: every dividend (a sample less a prediction, below 2^24

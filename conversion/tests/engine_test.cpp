@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "codecs/codecs.h"
+#include "codecs/wide_pcm.h"
 #include "endian.h"
 #include "format_images.h"
 #include "smpconv.h"
@@ -439,6 +440,110 @@ TEST(Engine, FileNamesAndTheDataLoopAlone) {
     uint8_t buf[8];
     EXPECT_EQ(QSREADDATABLOCK(plain.fd(), &s, 8, buf), 3);
     EXPECT_EQ(QSREADDATABLOCK(plain.fd(), &s, 8, buf), 0);
+}
+
+namespace {
+
+// The pieces a watcher was shown, checked to follow one another.
+struct Watched {
+    Bytes data;
+    bool inOrder = true;
+    static void note(const void *data, uint32_t count, uint32_t offset, void *param) {
+        auto *w = static_cast<Watched *>(param);
+        w->inOrder = w->inOrder && offset == w->data.size();
+        const auto *p = static_cast<const uint8_t *>(data);
+        w->data.insert(w->data.end(), p, p + count);
+    }
+};
+
+Bytes randomBytes(std::size_t n, uint32_t seed) {
+    Bytes b(n);
+    for (uint8_t &v : b) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<uint8_t>(seed >> 24);
+    }
+    return b;
+}
+
+} // namespace
+
+// Sources of several reads' worth: the output is what the codecs give for the whole data at once
+// (the wide formats checked sample by sample), and the watcher is shown all of it, in order.
+TEST(Engine, LongSourcesGiveWhatTheCodecsGiveForTheWholeData) {
+    const Bytes pcm16 = toLE16(noise(2 * 200000, 5));
+    const Bytes pcm24 = randomBytes(6 * 150001, 7);
+    const Bytes float32 = randomBytes(8 * 100003, 9);
+    const Bytes imaCodes = randomBytes(2048 * 300 + 1000, 11);
+    const smpconv::MsAdpcmFormat ms = adpcmFormat(2, 1024, 44100);
+    const std::vector<int16_t> sine = windowedSine(700000, 2, 0.003, 30000);
+
+    std::vector<int16_t> from24, fromFloat, fromIma(2 * imaCodes.size()), fromMs;
+    for (std::size_t i = 0; i < pcm24.size(); i += 3) {
+        const int32_t value = static_cast<int32_t>(pcm24[i] << 8 | pcm24[i + 1] << 16 | pcm24[i + 2] << 24) >> 8;
+        from24.push_back(smpconv::roundTo16(value, 24));
+    }
+    for (std::size_t i = 0; i < float32.size(); i += 4) {
+        float f;
+        std::memcpy(&f, &float32[i], 4);
+        fromFloat.push_back(smpconv::floatTo16(f));
+    }
+    const smpconv::ImaAdpcmFormat ima{2, 2048, (2048 - 8) / 8 * 8 + 1};
+    fromIma.resize(smpconv::imaAdpcmDecode(ima, imaCodes.data(), imaCodes.size(), fromIma.data()));
+    const Bytes msWave = msAdpcmWave(sine, ms, sine.size() / 2);
+    const Bytes msData = waveData(msWave);
+    fromMs.resize(msData.size() * 2);
+    fromMs.resize(smpconv::msAdpcmDecode(ms, msData.data(), msData.size(), fromMs.data()));
+
+    WaveImage w24 = WaveImage::pcm(2, 24, pcm24), wFloat = WaveImage::pcm(2, 32, float32), wIma;
+    wFloat.tag = 3;
+    wIma.tag = 0x11;
+    wIma.channels = 2;
+    wIma.bits = 4;
+    wIma.blockAlign = ima.blockAlign;
+    wIma.fmtExtra = ByteWriter().le16(2).le16(ima.samplesPerBlock).take();
+    wIma.data = imaCodes;
+    const struct {
+        const char *what;
+        Bytes image;
+        std::vector<int16_t> expected;
+    } cases[] = {
+        {"16-bit stereo", WaveImage::pcm(2, 16, pcm16).build(), fromLE16(pcm16)},
+        {"24-bit stereo", w24.build(), from24},
+        {"32-bit float stereo", wFloat.build(), fromFloat},
+        {"IMA ADPCM stereo", wIma.build(), fromIma},
+        {"Microsoft ADPCM stereo", msWave, std::vector<int16_t>(fromMs.begin(), fromMs.begin() + sine.size())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemFile from(c.image), to;
+        SAMPLEFILEINFO s = source(SMP_TYPE_WAVE), d = dest(SMP_TYPE_RAW);
+        Watched watched;
+        ASSERT_EQ(QSCONVERTSAMPLEFDWATCHED(from.fd(), &s, to.fd(), &d, 0, 0, Watched::note, &watched), 0);
+        const Bytes out = to.contents();
+        EXPECT_TRUE(fromLE16(out) == c.expected);
+        EXPECT_TRUE(watched.data == out);
+        EXPECT_TRUE(watched.inOrder);
+    }
+
+    // Cut short inside a read: what there is, in whole frames, and the code that says so.
+    Bytes cut = WaveImage::pcm(2, 16, pcm16).build();
+    cut.resize(44 + 300001);
+    Result r = convert(cut, source(SMP_TYPE_WAVE), dest(SMP_TYPE_RAW));
+    EXPECT_EQ(r.code, SMPCONV_ERR_READ);
+    EXPECT_TRUE(r.out == Bytes(pcm16.begin(), pcm16.begin() + 300000));
+
+    // The data loop alone takes the bytes it is given and reads no further.
+    Bytes longer = pcm16;
+    longer.resize(pcm16.size() + 100, 0x55);
+    MemFile from(longer), to;
+    SAMPLEFILEINFO s = rawSource(16, 2, SMP_FMT_16BIT_SIGNED);
+    s.dwStoredLength = 700002;
+    SAMPLEFILEINFO d = dest(SMP_TYPE_RAW, 16, 2, SMP_FMT_16BIT_SIGNED);
+    uint32_t written = 0;
+    ASSERT_EQ(QSWRITESAMPLEDATA(from.fd(), &s, to.fd(), &d, 0, 0, 0, &written), 0);
+    EXPECT_EQ(::lseek(from.fd(), 0, SEEK_CUR), 700002);
+    EXPECT_EQ(written, 700000u);
+    EXPECT_TRUE(to.contents() == Bytes(pcm16.begin(), pcm16.begin() + 700000));
 }
 
 TEST(Engine, DamagedWavesGiveCodesNotCrashes) {

@@ -28,20 +28,24 @@ std::vector<int16_t> convertInPlace(uint16_t format, std::vector<uint8_t> bytes,
 } // namespace
 
 TEST(WidePcm, TwentyFourBitBlocksRoundAsOneSampleDoes) {
-    // Every upper word with low bytes either side of the rounding bit, an odd count so the last
-    // piece of the loop is short.
+    // Every upper word with low bytes either side of the rounding bit, in both byte orders, an odd
+    // count so the last piece of the loop is short.
     std::vector<int32_t> values;
     for (int32_t word = -32768; word <= 32767; ++word)
         for (int32_t low : {0x00, 0x7F, 0x80, 0xFF}) values.push_back(word * 256 + low);
     values.push_back(0x7FFFFF);
-    std::vector<uint8_t> bytes;
-    for (int32_t v : values)
-        for (int k = 0; k < 3; ++k) bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    for (const bool bigEndian : {false, true}) {
+        std::vector<uint8_t> bytes;
+        for (int32_t v : values)
+            for (int k = 0; k < 3; ++k) bytes.push_back(static_cast<uint8_t>(v >> (bigEndian ? 16 - 8 * k : 8 * k)));
 
-    const std::vector<int16_t> got = convertInPlace(SMP_FMT_24BIT_SIGNED, bytes, values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        ASSERT_EQ(got[i], roundTo16(values[i], 24)) << "24-bit value " << values[i];
-    EXPECT_EQ(got.back(), 32767) << "rounding up past the top clips";
+        const std::vector<int16_t> got =
+            convertInPlace(bigEndian ? SMP_FMT_24BIT_SIGNED_BE : SMP_FMT_24BIT_SIGNED, bytes, values.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(got[i], roundTo16(values[i], 24))
+                << "24-bit value " << values[i] << (bigEndian ? " big-endian" : "");
+        EXPECT_EQ(got.back(), 32767) << "rounding up past the top clips";
+    }
 }
 
 TEST(WidePcm, FloatBlocksGiveTheWordsOfTheDoubleConversion) {
