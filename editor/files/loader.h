@@ -37,14 +37,15 @@ DocumentWindow *openDocumentFile(const QString &path);
 // Files dropped on the frame, each into its own document; a failed allocation stops the rest.
 void openDroppedFiles(const QStringList &paths);
 
-// The Raw File Type dialog's choices, kept while the program runs.
+// The Raw File Type dialog's choices, kept while the program runs; they start from the conversion
+// library's headerless defaults (rawFileChoice()).
 struct RawFileChoice {
-    int bits = 8;
-    int channels = 1;
+    int bits = 0;
+    int channels = 0;
     bool isSigned = false;
     bool bigEndian = false;
     bool oddByteOffset = false;
-    uint32_t rate = 22050;
+    uint32_t rate = 0;
 };
 RawFileChoice &rawFileChoice();
 // The data format of the choices: 0, 1, 3, 7, 18 or 19.
