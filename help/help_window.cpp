@@ -119,6 +119,13 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
             showPage(page);
     });
     connect(contents_, &QTreeWidget::itemClicked, contents_, &QTreeWidget::itemActivated);
+    // A tab chosen takes the typing at once: the index its first letters, the search its words.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tab == 1)
+            indexFilter_->setFocus();
+        else if (tab == 2)
+            searchText_->setFocus();
+    });
     connect(indexFilter_, &QLineEdit::textChanged, this, &HelpWindow::fillIndex);
     connect(indexFilter_, &QLineEdit::returnPressed, this, [this, open] {
         open(index_->currentItem() ? index_->currentItem() : index_->item(0));
@@ -202,6 +209,8 @@ void HelpWindow::followPage() {
         if ((*it)->data(0, kPageRole).toString() == page) {
             const QSignalBlocker quiet(contents_);
             contents_->setCurrentItem(*it);
+            contents_->scrollToItem(*it);
+            break;
         }
     // A page reached from the search shows where the words are.
     const QString words = std::exchange(highlight_, QString());
