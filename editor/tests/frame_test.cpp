@@ -245,17 +245,17 @@ TEST_F(FrameTest, CommandsWithoutBehaviourYetAreGrayed) {
     markModified(editor().activeDocumentWindow);
     frame->documentActivated(editor().activeDocumentWindow);
     frame->updateEditMenu();
-    int notBuilt = 0;
     for (const CommandInfo &c : commandTable()) {
         if (c.built)
             continue;
-        ++notBuilt;
         for (QMenuBar *bar : {frame->plainMenu(), frame->documentMenu()})
             if (QAction *item = findMenuItem(bar, c.id))
                 EXPECT_FALSE(item->isEnabled()) << c.id;
     }
-    EXPECT_GT(notBuilt, 0);
     EXPECT_TRUE(findMenuItem(frame->documentMenu(), CmdPaste)->isEnabled());
+    // Help > Contents, the last of them, has its behaviour now: enabled in both menus.
+    for (QMenuBar *bar : {frame->plainMenu(), frame->documentMenu()})
+        EXPECT_TRUE(findMenuItem(bar, CmdHelpContents)->isEnabled());
 }
 
 // No two actions of the frame, its menus or a document window share a key: Qt would run
