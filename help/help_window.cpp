@@ -197,12 +197,16 @@ void HelpWindow::showPage(const QString &page) {
     if (hash >= 0)
         url.setFragment(page.mid(hash + 1));
     browser_->setSource(url);
+    // The browser may tell of the new page later than it shows it.
+    followPage();
 }
 
 QString HelpWindow::currentPage() const { return QFileInfo(browser_->source().toLocalFile()).fileName(); }
 
 void HelpWindow::followPage() {
     const QString page = currentPage();
+    if (page.isEmpty())
+        return;
     if (const Topic *t = library_.topic(page))
         setWindowTitle(QStringLiteral("Orvel Help - %1").arg(t->title));
     for (QTreeWidgetItemIterator it(contents_); *it; ++it)
@@ -215,9 +219,10 @@ void HelpWindow::followPage() {
     // A page reached from the search shows where the words are.
     const QString words = std::exchange(highlight_, QString());
     if (!words.isEmpty()) {
+        // The phrase, then with hyphens ("drop-frame"), then its first word on its own.
         browser_->moveCursor(QTextCursor::Start);
-        if (!browser_->find(words))
-            browser_->find(words.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty));
+        if (!browser_->find(words) && !browser_->find(QString(words).replace(QLatin1Char(' '), QLatin1Char('-'))))
+            browser_->find(words.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty), QTextDocument::FindWholeWords);
     }
 }
 

@@ -110,8 +110,9 @@ bool showHelp(const QString &helpFile, int context, QWidget *owner) {
         return false;
     }
     placeFor(owner);
-    g_window->showPage(page);
+    // Shown first: a tree shown for the first time picks its own current item.
     g_window->show();
+    g_window->showPage(page);
     g_window->raise();
     g_window->activateWindow();
     return true;

@@ -38,6 +38,10 @@ TEST(HelpWindow, HelpButtonAndF1OpenTheDialogsTopic) {
     ASSERT_NE(helpWindow(), nullptr);
     EXPECT_EQ(helpWindow()->currentPage(), QStringLiteral("fx_volume.html"));
     EXPECT_TRUE(helpWindow()->isVisible());
+    auto *tree = helpWindow()->findChild<QTreeWidget *>(QStringLiteral("helpContents"));
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->data(0, Qt::UserRole).toString(), QStringLiteral("fx_volume.html"))
+        << "the contents show where the page stands";
 
     helpWindow()->showPage(QStringLiteral("orvel.html"));
     edit->setFocus();
