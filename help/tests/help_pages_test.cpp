@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -148,6 +149,31 @@ TEST(HelpLibrary, ResolvesByFileNameAndRanksThePhraseFirst) {
     EXPECT_EQ(l.search(QStringLiteral("Noise-Gate")), QStringList({"b.html", "a.html"}));
     EXPECT_EQ(l.search(QStringLiteral("start gate")), QStringList());
     EXPECT_FALSE(HelpLibrary().load(dir.filePath(QStringLiteral("none"))));
+}
+
+// Where the pages are found for a help file: installed beside the programs, installed under
+// share/orvel, or on a distribution folder's second disk.
+TEST(HelpLibrary, FindsThePagesOfEachLayout) {
+    QTemporaryDir root;
+    const struct {
+        const char *helpFile, *pages;
+    } cases[] = {
+        {"target/ORVELFX.HLP", "target/help"},
+        {"usr/bin/orvel.hlp", "usr/share/orvel/help"},
+        {"dist/BRANTEL.HLP", "dist/disk2/help"},
+    };
+    for (const auto &c : cases) {
+        const QString pages = root.filePath(QString::fromLatin1(c.pages));
+        const QString helpFile = root.filePath(QString::fromLatin1(c.helpFile));
+        ASSERT_TRUE(QDir().mkpath(pages) && QDir().mkpath(QFileInfo(helpFile).path()));
+        QFile topics(pages + QStringLiteral("/topics.tsv"));
+        ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
+        topics.write("Book\torvel.html\tContents\t\t\n");
+        topics.close();
+        EXPECT_EQ(QDir(orvel::help::findHelpFolder(helpFile)).canonicalPath(),
+                  QDir(pages).canonicalPath())
+            << c.helpFile;
+    }
 }
 
 } // namespace
