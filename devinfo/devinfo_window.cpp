@@ -1,12 +1,11 @@
 #include "devinfo_window.h"
 
-#include "help_file.h"
+#include "help/orvel_help.h"
 #include "single_copy.h"
 #include "mmsystem.h"
 #include "module_loader.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -14,7 +13,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
-#include <QUrl>
 
 namespace orvel::devinfo {
 namespace {
@@ -77,9 +75,7 @@ void fill(QListWidget *list, const std::vector<QString> &names, const QString &n
 
 } // namespace
 
-QString helpFilePath() {
-    return QString::fromStdString(helpDocumentPath((programDirectory() + QStringLiteral("/BRANTEL.HLP")).toStdString()));
-}
+QString helpFilePath() { return programDirectory() + QStringLiteral("/BRANTEL.HLP"); }
 
 DevInfoWindow::DevInfoWindow() {
     setObjectName(QStringLiteral("DevInfoClass"));
@@ -242,14 +238,7 @@ void DevInfoWindow::showSelected(int listId) {
     if (auto dialog = detailDialog(*device)) dialog->exec();
 }
 
-void DevInfoWindow::showHelp() {
-    const QString path = helpFilePath();
-    if (!QFileInfo::exists(path)) {
-        QMessageBox::warning(this, QString::fromLatin1(kTitle), QStringLiteral("The help file %1 was not found.").arg(path));
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+void DevInfoWindow::showHelp() { help::showHelp(helpFilePath(), 0, this); }
 
 bool DevInfoWindow::dialogProc(TemplateDialog &, uint32_t msg, WParam wParam, LParam) {
     if (msg == WM_INITDIALOG) return true;

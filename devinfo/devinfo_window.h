@@ -31,7 +31,7 @@ struct DeviceRef {
     unsigned index;
 };
 
-// The help page of BRANTEL.HLP beside the program.
+// The program's help file, BRANTEL.HLP beside the program (its pages are found from there).
 QString helpFilePath();
 
 class DevInfoWindow : public QWidget {

@@ -2,6 +2,8 @@
 // with a configuration of a null device and a file device that the test writes itself.
 #include "devinfo_window.h"
 #include "mmsystem.h"
+#include "help/help_window.h"
+#include "help/orvel_help.h"
 
 #include <gtest/gtest.h>
 
@@ -120,8 +122,25 @@ TEST(DevInfoWindow, DetailsOpensTheSelectedEntryOfTheListThatHadTheFocus) {
     EXPECT_EQ(opened, "WAVEDIALOG");
 }
 
-TEST(DevInfoWindow, HelpIsThePageBesideTheProgram) {
-    EXPECT_TRUE(helpFilePath().endsWith("/help/brantel.html"));
+// Help opens the program's page in the help window, its pages found from beside the program.
+TEST(DevInfoWindow, HelpOpensTheProgramsPage) {
+    EXPECT_TRUE(helpFilePath().endsWith("/BRANTEL.HLP"));
+    DevInfoWindow w;
+    w.show();
+    auto *help = orvel::dialogItem<QPushButton>(w.deviceDialog(), CMD_HELPINDEX);
+    ASSERT_NE(help, nullptr);
+    QString said;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            said = box->windowTitle();
+            box->close();
+        }
+    });
+    help->click();
+    EXPECT_TRUE(said.isEmpty()) << "a message instead of the help";
+    ASSERT_NE(orvel::help::helpWindow(), nullptr);
+    EXPECT_TRUE(orvel::help::helpWindow()->isVisible());
+    EXPECT_EQ(orvel::help::helpWindow()->currentPage(), QStringLiteral("brantel.html"));
 }
 
 } // namespace

@@ -28,7 +28,7 @@ const std::vector<CommandInfo> &table() {
         // Alt+F4 is the window manager's close; the item only names it.
         {CmdExit, "E&xit\bAlt+F4", {}, CommandGroup::File, 0},
         {CmdAbout, "A&bout...", {}, CommandGroup::File, 0},
-        {CmdHelpContents, "&Contents", {key(Qt::Key_F1)}, CommandGroup::File, 0, false, NotBuilt},
+        {CmdHelpContents, "&Contents", {key(Qt::Key_F1)}, CommandGroup::File, 0},
         {CmdDeleteFile, "&Delete...", {}, CommandGroup::File, 0, false},
         {CmdCut, "Cu&t\tCtrl+X", {key(Ctrl, Qt::Key_X), key(Ctrl, Qt::Key_Delete)}, CommandGroup::Edit, NeedsDocument | NeedsSelection},
         {CmdCopy, "&Copy\tCtrl+C", {key(Ctrl, Qt::Key_C), key(Ctrl, Qt::Key_Insert)}, CommandGroup::Edit, NeedsDocument | NeedsSelection},

@@ -1,5 +1,6 @@
 #include "edit_dialogs.h"
 
+#include "help_topic.h"
 #include "numfmt/numfmt.h"
 
 #include <QDialog>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kChannelGroup = 201;
 constexpr int kFirstChoice = 202;
+constexpr int kChannelChoiceHelp = 104;
 
 QString id(int number) { return QString::number(number); }
 
@@ -53,7 +55,9 @@ int askChannelChoice(QWidget *owner, bool toMono) {
     }
     choices[lastChoice]->setChecked(true);
     layout->addWidget(group);
-    layout->addWidget(okCancel(&dialog, true));
+    QDialogButtonBox *buttons = okCancel(&dialog, true);
+    addHelpButton(buttons, kChannelChoiceHelp);
+    layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return -1;
     for (int i = 0; i < 3; ++i)

@@ -15,6 +15,7 @@
 #include "undo_commands.h"
 #include "instruments.h"
 #include "status_commands.h"
+#include "help_topic.h"
 #include "tool_panel.h"
 
 #include <QAction>
@@ -170,6 +171,44 @@ FrameWindow::~FrameWindow() {
             delete bar;
 }
 
+namespace {
+
+// The status line's hint while a menu item of the frame's menus is highlighted: the editor's own
+// from its hint table, a module's item from the module's help string. Menus are met as they open,
+// so the effect modules' items and popups, added after the frame, are covered too.
+class MenuHints : public QObject {
+public:
+    MenuHints(QObject *parent, QList<QMenuBar *> bars) : QObject(parent), bars_(std::move(bars)) {}
+
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() != QEvent::Show || watched->property("orvelMenuHints").isValid())
+            return false;
+        auto *menu = qobject_cast<QMenu *>(watched);
+        if (!menu || !belongsToFrame(menu))
+            return false;
+        menu->setProperty("orvelMenuHints", true);
+        connect(menu, &QMenu::hovered, menu, [](QAction *a) {
+            bool ok = false;
+            const int id = a->data().toInt(&ok);
+            showHint(ok && id ? commandHint(id) : QString());
+        });
+        connect(menu, &QMenu::aboutToHide, menu, [] { showHint(QString()); });
+        return false;
+    }
+
+private:
+    bool belongsToFrame(const QObject *o) const {
+        for (; o; o = o->parent())
+            if (bars_.contains(qobject_cast<QMenuBar *>(const_cast<QObject *>(o))))
+                return true;
+        return false;
+    }
+
+    QList<QMenuBar *> bars_;
+};
+
+} // namespace
+
 void FrameWindow::buildMenus() {
     plainBar_ = new QMenuBar;
     plainBar_->setObjectName(QStringLiteral("menu4"));
@@ -192,6 +231,7 @@ void FrameWindow::buildMenus() {
         connect(findPopupMenu(bar, QStringLiteral("Edit")), &QMenu::aboutToShow, this, &FrameWindow::updateEditMenu);
     }
     connect(windowMenu_, &QMenu::aboutToShow, this, &FrameWindow::fillWindowList);
+    qApp->installEventFilter(new MenuHints(this, {plainBar_, documentBar_}));
 
     // Recent files, below a separator, in both File menus.
     const auto &recent = editor().settings.recentFiles;
@@ -353,6 +393,9 @@ bool FrameWindow::handleBuiltIn(int id) {
         return true;
     case CmdAbout:
         showAbout(this);
+        return true;
+    case CmdHelpContents:
+        openHelpTopic(this, 0);
         return true;
     case CmdClose:
         if (ed.activeDocumentWindow && ed.activeDocumentWindow->queryClose())

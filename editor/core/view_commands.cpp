@@ -4,6 +4,7 @@
 #include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
+#include "help_topic.h"
 #include "settings.h"
 
 #include <QCheckBox>
@@ -20,11 +21,14 @@ namespace orvel::editor {
 
 namespace {
 
+constexpr int kDisplayPrefsHelp = 103;
 constexpr int kGridLinesBox = 359;
 constexpr int kResolutionFirst = 353; // High, Medium, Low
 constexpr int kMaxZoomCombo = 410;
 
 const char *const kResolutionNames[3] = {"High", "Medium", "Low"};
+// High's letter is its second one: H belongs to Help.
+const char *const kResolutionTexts[3] = {"H&igh", "&Medium", "&Low"};
 
 } // namespace
 
@@ -43,7 +47,7 @@ bool runDisplayPreferencesDialog(QWidget *owner, DataWindow *data) {
     const int current = static_cast<int>(sendMessage(data, DWM_GETRESOLUTION));
     QRadioButton *buttons[3];
     for (int i = 0; i < 3; ++i) {
-        buttons[i] = new QRadioButton(QStringLiteral("&") + QString::fromLatin1(kResolutionNames[i]), resolution);
+        buttons[i] = new QRadioButton(QString::fromLatin1(kResolutionTexts[i]), resolution);
         buttons[i]->setObjectName(QString::number(kResolutionFirst + i));
         buttons[i]->setChecked(i == current);
         resolutionLayout->addWidget(buttons[i]);
@@ -60,6 +64,7 @@ bool runDisplayPreferencesDialog(QWidget *owner, DataWindow *data) {
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
     box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    addHelpButton(box, kDisplayPrefsHelp);
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(box);

@@ -4,6 +4,7 @@
 #include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
+#include "help_topic.h"
 #include "menu_helpers.h"
 #include "sample_document.h"
 #include "text_details.h"
@@ -26,6 +27,7 @@ namespace orvel::editor {
 
 namespace {
 
+constexpr int kDetailsHelp = 102;
 constexpr int kMarkWidth = 18; // a click this near the left edge toggles the mark
 constexpr int kMarkRole = Qt::UserRole + 1;
 constexpr int kEmptyRole = Qt::UserRole + 2;
@@ -137,6 +139,7 @@ bool runDetailsDialog(QWidget *owner, SampleDocument *doc) {
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    addHelpButton(buttons, kDetailsHelp);
     layout->addWidget(buttons);
 
     int selected = -1;

@@ -1,6 +1,7 @@
 #include "open_dialog.h"
 
 #include "editor_state.h"
+#include "help_topic.h"
 #include "loader.h"
 #include "numfmt/numfmt.h"
 #include "orvellib.h"
@@ -36,6 +37,8 @@ namespace orvel::editor {
 namespace {
 
 constexpr int kPanelFirst = 1100; // the seven lines of the information panel
+constexpr int kFileDialogHelpButton = 1038;
+constexpr int kFileOpenHelp = 106, kRawFileTypeHelp = 105;
 
 // A name filter the file chooser understands: its patterns separated by blanks; "*.*" means every
 // file, as it does in the system's own lists, also those without a dot.
@@ -190,6 +193,10 @@ bool runOpenDialog(QWidget *owner, OpenChoice &choice) {
     info->setObjectName(QStringLiteral("info"));
     info->setEnabled(false);
     panelLayout->addWidget(info);
+    auto *help = new QPushButton(QStringLiteral("&Help"), panel);
+    help->setObjectName(QString::number(kFileDialogHelpButton));
+    panelLayout->addWidget(help);
+    connectHelpTopic(help, kFileOpenHelp);
     panelLayout->addStretch(1);
     layout->addWidget(panel);
 
@@ -346,6 +353,7 @@ bool runRawFileTypeDialog(QWidget *owner, RawFileChoice &choice) {
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    addHelpButton(buttons, kRawFileTypeHelp);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         uint32_t value = 0;

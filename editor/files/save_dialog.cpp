@@ -3,6 +3,7 @@
 #include "details_dialog.h"
 #include "document_window.h"
 #include "editor_state.h"
+#include "help_topic.h"
 #include "save_file.h"
 #include "smpconv.h"
 
@@ -25,6 +26,8 @@ namespace orvel::editor {
 namespace {
 
 constexpr int kDefaultIndex = 8;
+constexpr int kFileDialogHelpButton = 1038;
+constexpr int kSaveAsHelp = 107;
 
 // The chooser, with the name completed before it accepts.
 class SaveChooser : public QFileDialog {
@@ -160,6 +163,10 @@ bool runSaveAsDialog(QWidget *owner, DocumentWindow *window, SaveTarget &target)
     row->addWidget(formats, 1);
     row->addStretch(1);
     row->addWidget(details);
+    auto *help = new QPushButton(QStringLiteral("&Help"), panel);
+    help->setObjectName(QString::number(kFileDialogHelpButton));
+    row->addWidget(help);
+    connectHelpTopic(help, kSaveAsHelp);
     layout->addWidget(panel);
 
     int index = saveTypeIndexOf(doc->fileType);

@@ -2,6 +2,7 @@
 
 #include "document_window.h"
 #include "editor_state.h"
+#include "help_topic.h"
 #include "numfmt/numfmt.h"
 #include "orvellib.h"
 #include "settings.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kUndoSizeField = 1550;
 constexpr int kFreeSpaceField = 1601;
+constexpr int kTempStorageHelp = 108;
 
 QString withoutSlash(QString dir) {
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
@@ -95,6 +97,7 @@ void runTemporaryStorageDialog(QWidget *owner) {
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    connectHelpTopic(buttons->button(QDialogButtonBox::Help), kTempStorageHelp);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);

@@ -298,7 +298,7 @@ void runDataFormatDialog(QWidget *owner) {
             dialog.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, &dialog, [&] { openHelpTopic(&dialog, kDataFormatHelp); });
+    connectHelpTopic(help, kDataFormatHelp);
     if (dialog.exec() != QDialog::Accepted)
         return;
     changeFormat(chosenRate, eight->isChecked() ? 8 : 16, mono->isChecked() ? 1 : 2, -1);

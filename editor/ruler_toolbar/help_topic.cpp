@@ -1,25 +1,36 @@
 #include "help_topic.h"
 
 #include "editor_state.h"
+#include "help/orvel_help.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDialogButtonBox>
+#include <QPushButton>
 
 namespace orvel::editor {
 
-void openHelpTopic(QWidget *owner, int context) {
-    QString path = editor().helpPath;
-    if (path.endsWith(QLatin1String(".hlp"), Qt::CaseInsensitive))
-        path = path.left(path.size() - 4) + QStringLiteral(".html");
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        showMessageText(QStringLiteral("The help file %1 is missing.").arg(path.isEmpty() ? QStringLiteral("orvel.html") : path), 64);
-        return;
-    }
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setFragment(QStringLiteral("context-%1").arg(context));
-    QDesktopServices::openUrl(url);
-    (void)owner;
+namespace {
+
+// The help file as the start names it, else beside the program.
+QString helpFile() {
+    const QString &path = editor().helpPath;
+    return path.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orvel.hlp")) : path;
+}
+
+} // namespace
+
+void openHelpTopic(QWidget *owner, int context) { help::showHelp(helpFile(), context, owner); }
+
+void connectHelpTopic(QAbstractButton *button, int context) { help::connectHelpButton(button, helpFile(), context); }
+
+QPushButton *addHelpButton(QDialogButtonBox *buttons, int context) {
+    QPushButton *help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
+    help->setObjectName(QStringLiteral("413"));
+    help->setAutoDefault(false);
+    connectHelpTopic(help, context);
+    return help;
 }
 
 } // namespace orvel::editor

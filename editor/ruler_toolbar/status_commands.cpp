@@ -171,12 +171,12 @@ bool runStatusOptionsDialog(QWidget *owner) {
         ed.settings.fps = static_cast<float>(rate);
         ed.settings.smpteFormat = variant;
         writeIntSetting("SMPTEFormat", variant);
-        // "Status" takes the variant only while time code is the format shown: choosing a
-        // variant must not turn a user's Samples or Time into time code at the next start.
-        if (ed.settings.status >= FormatSmpte30 && ed.settings.status <= FormatSmpte24) {
+        // "Status" is written at every OK, with the variant while time code is the format shown;
+        // choosing a variant must not turn a user's Samples or Time into time code at the next
+        // start, so another format is written as it stands.
+        if (ed.settings.status >= FormatSmpte30 && ed.settings.status <= FormatSmpte24)
             ed.settings.status = variant;
-            writeIntSetting("Status", variant);
-        }
+        writeIntSetting("Status", ed.settings.status);
         ed.settings.playCounter = play->isChecked();
         ed.settings.recordCounter = record->isChecked();
         writeSwitch("PlayCounter", ed.settings.playCounter);
@@ -184,7 +184,7 @@ bool runStatusOptionsDialog(QWidget *owner) {
         dialog.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, &dialog, [&] { openHelpTopic(&dialog, kStatusHelp); });
+    connectHelpTopic(help, kStatusHelp);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     showPositionsAgain();

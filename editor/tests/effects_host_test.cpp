@@ -4,6 +4,8 @@
 #include "edit_test_support.h"
 
 #include "effects_host.h"
+#include "instruments.h"
+#include "tool_panel.h"
 #include "platform/endian.h"
 #include "platform/gui/menu_helpers.h"
 #include "platform/gui/module_loader.h"
@@ -106,6 +108,40 @@ TEST_F(EffectsHostTest, ItemsGetMnemonicsAndNumbersInRegistrationOrder) {
     EXPECT_EQ(host->commandCount(), 23);
     EXPECT_EQ(host->helpText(919), QStringLiteral("Loads the effects help."));
     EXPECT_EQ(host->helpText(920), QString());
+}
+
+// While a menu item is highlighted the status line says what it does: the editor's items from its
+// own hints, the modules' from their help strings, in popups the modules made too; closing the
+// menu clears it.
+TEST_F(EffectsHostTest, AHighlightedMenuItemShowsItsHelpInTheStatusLine) {
+    startWith({modulePath("orvelfx"), modulePath("fxtest_tools")});
+    newDocument();
+    auto hint = [] { return instruments().bottomBar->hint(); };
+    const struct {
+        const char *popup, *sub, *item, *text;
+    } cases[] = {
+        {"Edit", nullptr, "Crop", "Keeps only the selection"},
+        {"File", "Preferences", "Wave Devices...", "Chooses the devices for playing and recording"},
+        {"Effects", "Volume", "Normalize", "Maximizes volume without clipping."},
+        {"Help", nullptr, "Effects", "Loads the effects help."},
+        {"View", nullptr, "Tool Box", nullptr}, // the test module's item has no help string
+    };
+    for (const auto &c : cases) {
+        QMenu *m = menu(c.popup);
+        m->popup(QPoint(10, 10));
+        QMenu *shown = m;
+        if (c.sub) {
+            shown = findPopupMenu(m, QString::fromLatin1(c.sub));
+            shown->popup(QPoint(60, 10));
+        }
+        QApplication::processEvents();
+        shown->setActiveAction(findMenuItemByText(shown, QString::fromLatin1(c.item)));
+        EXPECT_EQ(hint(), c.text ? QString::fromLatin1(c.text) : QString()) << c.item;
+        if (shown != m)
+            shown->hide();
+        m->hide();
+        EXPECT_EQ(hint(), QString()) << c.item << ": the hint stays after the menu closed";
+    }
 }
 
 TEST_F(EffectsHostTest, ASecondModuleOfferingTheSameItemLosesItWithoutUsingANumber) {

@@ -8,6 +8,9 @@
 #include "single_instance.h"
 #include "ui_hooks.h"
 
+#include "help/help_window.h"
+#include "help/orvel_help.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QTimer>
@@ -245,17 +248,32 @@ TEST_F(FrameTest, CommandsWithoutBehaviourYetAreGrayed) {
     markModified(editor().activeDocumentWindow);
     frame->documentActivated(editor().activeDocumentWindow);
     frame->updateEditMenu();
-    int notBuilt = 0;
     for (const CommandInfo &c : commandTable()) {
         if (c.built)
             continue;
-        ++notBuilt;
         for (QMenuBar *bar : {frame->plainMenu(), frame->documentMenu()})
             if (QAction *item = findMenuItem(bar, c.id))
                 EXPECT_FALSE(item->isEnabled()) << c.id;
     }
-    EXPECT_GT(notBuilt, 0);
     EXPECT_TRUE(findMenuItem(frame->documentMenu(), CmdPaste)->isEnabled());
+    // Help > Contents, the last of them, has its behaviour now: enabled in both menus.
+    for (QMenuBar *bar : {frame->plainMenu(), frame->documentMenu()})
+        EXPECT_TRUE(findMenuItem(bar, CmdHelpContents)->isEnabled());
+}
+
+// Help > Contents (F1) opens the help's contents, with or without a sound.
+TEST_F(FrameTest, HelpContentsOpensTheContentsPage) {
+    startFrame();
+    frame->routeCommand(CmdHelpContents);
+    ASSERT_NE(help::helpWindow(), nullptr);
+    EXPECT_EQ(help::helpWindow()->currentPage(), QStringLiteral("orvel.html"));
+    help::helpWindow()->showPage(QStringLiteral("keys.html"));
+    newDocument();
+    QAction *contents = findMenuItem(frame->documentMenu(), CmdHelpContents);
+    ASSERT_NE(contents, nullptr);
+    EXPECT_TRUE(findCommand(CmdHelpContents)->keys.contains(QKeyCombination(Qt::Key_F1)));
+    contents->trigger();
+    EXPECT_EQ(help::helpWindow()->currentPage(), QStringLiteral("orvel.html"));
 }
 
 // No two actions of the frame, its menus or a document window share a key: Qt would run

@@ -33,6 +33,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "help/help_window.h"
+#include "help/orvel_help.h"
+
 #include <functional>
 #include <set>
 #include <tuple>
@@ -334,8 +337,75 @@ TEST_F(KeyboardWalk, EveryDialogOfTheMenusTakesTheKeyboardAndEscapeIsCancel) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
-// Without a selection the effects answer with a one-button box, and Help > Effects with another
-// when its file is missing: Escape ends each of them, and the keys after it reach the window.
+QAbstractButton *helpButton(QWidget *modal) {
+    for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(modal) && QString(b->text()).remove(QLatin1Char('&')) == QLatin1String("Help"))
+            return b;
+    return nullptr;
+}
+
+QString helpPage() { return help::helpWindow() ? help::helpWindow()->currentPage() : QString(); }
+
+// Every dialog of the menus, the editor's and the modules', has a Help button that opens a topic
+// of its own, and F1 anywhere in it opens the same; the help window outlives the dialog.
+TEST_F(KeyboardWalk, EveryDialogOfTheMenusHasHelpOnItsOwnTopic) {
+    startWithModules();
+    DocumentWindow *w = openWave();
+    ASSERT_TRUE(w);
+    writeClip(ramp(100, 2), 2);
+    std::vector<std::pair<QString, QAction *>> items;
+    dialogItems(frame->documentMenu(), QString(), items);
+    // Dialogs that only tell or confirm something have no topic.
+    const QStringList without = {"Help > About...", "Edit > Clipboard > Info...", "File > Delete..."};
+    QStringList problems;
+    std::map<QString, QString> pageOf; // page -> the item that opened it
+    for (const auto &[name, action] : items) {
+        if (!action->isEnabled() || without.contains(name))
+            continue;
+        selectFrames(w, 1000, 1999);
+        QString byButton, byF1, title;
+        withModals([&] { action->trigger(); }, [&](QWidget *modal) {
+            title = modal->windowTitle();
+            if (QAbstractButton *help = helpButton(modal)) {
+                if (help::helpWindow())
+                    help::helpWindow()->showPage(QStringLiteral("orvel.html"));
+                // A message instead of the help would wait for an answer: give it one.
+                QTimer::singleShot(200, modal, [&, modal] {
+                    if (QWidget *box = QApplication::activeModalWidget(); box && box != modal) {
+                        problems << name + ": Help says \"" + dialogItemText(box, 3019) + "\"";
+                        pressEscape(box);
+                    }
+                });
+                help->click();
+                byButton = helpPage();
+                help::helpWindow()->showPage(QStringLiteral("orvel.html"));
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_F1);
+                byF1 = helpPage();
+            }
+            pressEscape(modal);
+        });
+        for (DocumentWindow *other : documentWindows())
+            if (other != w)
+                other->destroyWindow();
+        QApplication::processEvents();
+        if (title.isEmpty())
+            continue;
+        if (byButton.isEmpty() || byButton == QLatin1String("orvel.html"))
+            problems << name + ": \"" + title + "\" has no Help of its own";
+        else if (byF1 != byButton)
+            problems << name + ": F1 opens " + byF1 + ", Help " + byButton;
+        else if (!pageOf.emplace(byButton, name).second)
+            problems << name + " and " + pageOf[byButton] + " share " + byButton;
+    }
+    EXPECT_GE(pageOf.size(), 20u);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    ASSERT_NE(help::helpWindow(), nullptr);
+    EXPECT_EQ(help::helpWindow()->parentWidget(), nullptr) << "the help stays when the dialogs are gone";
+}
+
+// Without a selection the effects answer with a one-button box: Escape ends each of them, and the
+// keys after it reach the window.
 TEST_F(KeyboardWalk, EscapeEndsTheOneButtonBoxes) {
     startWithModules();
     DocumentWindow *w = openWave();
@@ -353,10 +423,8 @@ TEST_F(KeyboardWalk, EscapeEndsTheOneButtonBoxes) {
     };
     escapeFrom(findMenuItemByText(frame->documentMenu(), QStringLiteral("Flip")));
     escapeFrom(findMenuItemByText(frame->documentMenu(), QStringLiteral("Set...")));
-    escapeFrom(findPopupMenu(frame->documentMenu(), QStringLiteral("Help"))->actions().value(1));
     EXPECT_EQ(texts.value(0), QStringLiteral("Select an area to perform the effect."));
     EXPECT_EQ(texts.value(1), QStringLiteral("Select an area to perform the effect."));
-    EXPECT_TRUE(texts.value(2).startsWith(QLatin1String("Cannot find the help file"))) << texts.value(2).toStdString();
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 

@@ -19,6 +19,8 @@
 #include "data_format.h"
 #include "editor_state.h"
 #include "focus_return.h"
+#include "help_topic.h"
+#include "controls/meter/gaugectl.h"
 #include "mmsystem.h"
 #include "orvellib.h"
 #include "settings.h"
@@ -31,6 +33,8 @@ namespace {
 
 // The level monitor's completion, posted to its dialog.
 constexpr uint32_t UM_LEVELBUFFERDONE = 0x2607;
+// Help contexts: File > New's format, and both recording dialogs.
+constexpr int kNewWindowHelp = 109, kRecordHelp = 110;
 constexpr uint32_t kMeterLevel = 0x402;
 constexpr uint32_t kMeterLit = 0x407;
 constexpr uint32_t kMeterUnlit = 0x408;
@@ -113,20 +117,22 @@ public:
     void stopMonitor() { monitor_.reset(); }
 
 protected:
+    // The two meters stand upright side by side, their labels below them.
     void makeMeters(QWidget *parent, QGridLayout *grid, int row) {
         for (int i = 0; i < 2; ++i) {
-            auto *label = new QLabel(i == 0 ? QStringLiteral("L") : QStringLiteral("R"), parent);
-            label->setObjectName(QString::number(310 + i));
-            grid->addWidget(label, row + i, 0);
-            // 15 elements, switching colour at 12.
-            QWidget *meter = createWindow(QStringLiteral("GaugeCtl"), parent, 15u | (12u << 5), 307 + i, QString());
+            // 15 elements from the bottom up, switching colour at 12.
+            QWidget *meter = createWindow(QStringLiteral("GaugeCtl"), parent, 15u | (12u << GAUGE_STYLE_SWITCH_SHIFT) | GAUGE_STYLE_VERTICAL,
+                                          307 + i, QString());
             if (!meter) {
                 meter = new QWidget(parent); // the meter library is not loaded (tests)
                 meter->setObjectName(QString::number(307 + i));
             }
-            meter->setMinimumSize(120, 14);
-            grid->addWidget(meter, row + i, 1);
+            meter->setMinimumSize(14, 120);
+            grid->addWidget(meter, row, i, Qt::AlignHCenter);
             meters_[size_t(i)] = meter;
+            auto *label = new QLabel(i == 0 ? QStringLiteral("L") : QStringLiteral("R"), parent);
+            label->setObjectName(QString::number(310 + i));
+            grid->addWidget(label, row + 1, i, Qt::AlignHCenter);
         }
     }
     void colourMeters() {
@@ -218,7 +224,7 @@ public:
         auto *ok = button(309, "OK", 4, 0);
         ok->setDefault(true);
         auto *cancel = button(2, "Cancel", 4, 1);
-        button(413, "&Help", 4, 2);
+        connectHelpTopic(button(413, "&Help", 4, 2), rec ? kRecordHelp : kNewWindowHelp);
         level_ = button(306, "Level >>", 5, 0);
         level_->setVisible(rec);
         level_->setEnabled(rec);
@@ -231,7 +237,7 @@ public:
         check_ = new QPushButton(QStringLiteral("Check"), meterSide_);
         check_->setObjectName(QStringLiteral("316"));
         check_->setEnabled(false);
-        meterGrid->addWidget(check_, 2, 1);
+        meterGrid->addWidget(check_, 2, 0, 1, 2);
         outer->addWidget(meterSide_);
         meterSide_->hide();
         connect(level_, &QPushButton::clicked, this, [this] {
@@ -338,7 +344,7 @@ public:
         auto *ok = button(309, "OK", 0);
         ok->setDefault(true);
         auto *cancel = button(2, "Cancel", 1);
-        button(413, "&Help", 2);
+        connectHelpTopic(button(413, "&Help", 2), kRecordHelp);
         check_ = button(316, "Check", 3);
         connect(ok, &QPushButton::clicked, this, [this] { accept(); });
         connect(cancel, &QPushButton::clicked, this, [this] { done(-1); });

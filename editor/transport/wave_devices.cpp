@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "editor_state.h"
+#include "help_topic.h"
 #include "mmsystem.h"
 #include "orvellib.h"
 #include "platform/gui/dialog_builder.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char *kNone = "-- None --";
 constexpr const char *kMapper = "Wave Mapper";
+constexpr int kWaveDevicesHelp = 113;
 
 uint32_t deviceCount(bool output) { return output ? mm::waveOutGetNumDevs() : mm::waveInGetNumDevs(); }
 
@@ -132,7 +134,7 @@ public:
         ok->setDefault(true);
         connect(ok, &QPushButton::clicked, this, [this] { accept(); });
         connect(button(2, "Cancel", 1), &QPushButton::clicked, this, [this] { done(-1); });
-        button(413, "&Help", 2);
+        connectHelpTopic(button(413, "&Help", 2), kWaveDevicesHelp);
         connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
             count_ = v;
             showTotal();

@@ -55,6 +55,7 @@ public:
         });
         connect(cancel, &QPushButton::clicked, this, [this] { done(-1); });
         connect(help, &QPushButton::clicked, this, [helpContext] { showHelp(helpContext); });
+        setDialogHelp(this, helpContext);
     }
     // Escape and the close box are Cancel.
     void reject() override { done(-1); }

@@ -1,5 +1,6 @@
 #include "effects/common/fx_course.h"
 
+#include "help/orvel_help.h"
 #include "labelctl.h"
 #include "platform/gui/dialog_builder.h"
 #include "platform/gui/menu_helpers.h"
@@ -8,11 +9,9 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QScrollBar>
-#include <QUrl>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -211,22 +210,24 @@ Busy::~Busy() {
         QApplication::restoreOverrideCursor();
 }
 
-void openHelp(int context) {
-    // The help file lies beside the module file (whichever module this copy is linked into).
+namespace {
+
+// The module's help file: beside the module file (whichever module this copy is linked into).
+QString helpFilePath() {
     Dl_info info{};
     QString dir = QDir::currentPath();
     if (dladdr(reinterpret_cast<void *>(&openHelp), &info) && info.dli_fname)
         dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-    const QString file = QDir(dir).filePath(QString::fromLatin1(module().helpFile));
-    if (!QFileInfo::exists(file)) {
-        fxMessage(("Cannot find the help file " + file.toStdString() + ".").c_str(), kInfo);
-        return;
-    }
-    QUrl url = QUrl::fromLocalFile(file);
-    if (context > 0)
-        url.setFragment(QString::number(context));
-    QDesktopServices::openUrl(url);
+    return QDir(dir).filePath(QString::fromLatin1(module().helpFile));
 }
+
+} // namespace
+
+void openHelp(int context) {
+    help::showHelp(helpFilePath(), context, QApplication::activeModalWidget());
+}
+
+void setDialogHelp(QWidget *dialog, int context) { help::setHelpTopic(dialog, helpFilePath(), context); }
 
 void keyboardValueBar(QScrollBar *bar) {
     orvel::keyboardScrollBar(bar);

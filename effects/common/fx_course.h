@@ -15,6 +15,7 @@
 #include "sample_document.h"
 
 class QScrollBar;
+class QWidget;
 
 namespace orvel::fx {
 
@@ -44,7 +45,7 @@ struct ModuleState {
     uintptr_t helpOwner = 0; // the frame of the current call
     EffectSettings settings;
     const char *caption = "Effects";       // of the module's message boxes
-    const char *helpFile = "orvelfx.html"; // beside the module file
+    const char *helpFile = "ORVELFX.HLP"; // beside the module file
 };
 ModuleState &module();
 
@@ -138,8 +139,11 @@ using BlockFn = std::function<void(int16_t *words, long frames)>;
 int16_t forEachBlock(SampleDocument *doc, int32_t first, int32_t frames, bool writing, const BlockFn &fn,
                      ProgressCallback callback);
 
-// Opens the module's help file at its contents (context 0) or at a dialog's context number.
+// Opens the module's help file at its contents (context 0) or at a dialog's context number, in
+// the process's help window (the editor's, when the module runs in it).
 void openHelp(int context);
+// F1 in the dialog opens its context.
+void setDialogHelp(QWidget *dialog, int context);
 
 // A scroll bar that holds a dialog's value: Tab reaches it and the arrow and page keys move it.
 // Home and End give the far ends the other way round (Home the largest position), as the

@@ -82,6 +82,7 @@ int runDialog(const SampleDocument *doc, const DialogTemplate &t, int helpContex
     TemplateDialog d(t, reinterpret_cast<QWidget *>(doc->frameWindow), proc);
     if (needsEnvelope && !d.item(kEnvelope))
         return -1;
+    fx::setDialogHelp(&d, helpContext);
     paintGray(&d);
     init(d);
     QWidget *focus = QApplication::focusWidget();

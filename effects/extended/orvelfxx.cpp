@@ -44,7 +44,7 @@ __attribute__((constructor)) void libMain() {
     m.instance = reinterpret_cast<uintptr_t>(&g_descriptor);
     m.separators = {'.', ','};
     m.caption = "Extended Effects";
-    m.helpFile = "effects.html";
+    m.helpFile = "EFFECTS.HLP";
     extended().envelopeLibrary = loadModule(QStringLiteral("SHAPECTL.DLL")).release();
 }
 

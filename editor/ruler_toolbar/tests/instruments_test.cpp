@@ -8,6 +8,7 @@
 #include "position_format.h"
 #include "ruler.h"
 #include "tool_panel.h"
+#include "settings.h"
 
 #include "dialog_builder.h"
 
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace orvel::editor::test {
 namespace {
@@ -259,6 +261,29 @@ TEST_F(InstrumentsTest, StatusOptionsRefuseFrameRatesOutOfRange) {
     sendMessage(editor().activeDataWindow, DWM_SETCURSOR, 0, 11025);
     EXPECT_EQ(field(bottom(), FieldPosition), "7.50");
     EXPECT_EQ(readRawSetting("FPS"), "15.00");
+}
+
+// OK writes "Status" every time: the format shown as it stands, time code as the variant chosen.
+TEST_F(InstrumentsTest, StatusOptionsWriteTheStatusAtEveryOk) {
+    sound(1, 22050, 22050);
+    auto okWith = [&](int variantButton) {
+        ModalScript script({[&](QWidget *modal) {
+            if (modal->objectName() != "STATUSPREFS")
+                return false;
+            dialogItem<QRadioButton>(modal, variantButton)->setChecked(true);
+            dialogItem<QPushButton>(modal, 1)->click();
+            return true;
+        }});
+        run(CmdStatusOptions);
+    };
+    run(CmdStatusTime);
+    writeIntSetting("Status", 9); // changed behind the editor's back
+    okWith(406);
+    EXPECT_EQ(readRawSetting("Status"), "1") << "Time stays Time";
+    run(CmdStatusSmpte);
+    okWith(406);
+    EXPECT_EQ(readRawSetting("Status"), "6") << "time code takes the EBU variant";
+    EXPECT_EQ(readRawSetting("SMPTEFormat"), "6");
 }
 
 TEST_F(InstrumentsTest, RateTextsAreChecked) {
