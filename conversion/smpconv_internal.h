@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "codecs/codec_state.h"
+#include "conversion/codecs/codec_state.h"
 #include "smpconv.h"
 
 namespace smpconv {

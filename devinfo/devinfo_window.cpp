@@ -1,9 +1,9 @@
 #include "devinfo_window.h"
 
-#include "help_file.h"
-#include "single_copy.h"
-#include "mmsystem.h"
-#include "module_loader.h"
+#include "platform/help_file.h"
+#include "platform/gui/single_copy.h"
+#include "platform/mmsystem/mmsystem.h"
+#include "platform/gui/module_loader.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 // Raw data: no header. The whole file is sample data in the format the caller names.
-#include "file_io.h"
-#include "smpconv_internal.h"
+#include "platform/file_io.h"
+#include "conversion/smpconv_internal.h"
 
 extern "C" {
 

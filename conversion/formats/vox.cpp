@@ -1,6 +1,6 @@
 // Dialogic VOX: headerless 4-bit Dialogic ADPCM. Rate and channels are the caller's.
-#include "file_io.h"
-#include "smpconv_internal.h"
+#include "platform/file_io.h"
+#include "conversion/smpconv_internal.h"
 
 extern "C" {
 

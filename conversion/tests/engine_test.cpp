@@ -11,8 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "codecs/codecs.h"
-#include "endian.h"
+#include "conversion/codecs/codecs.h"
+#include "platform/endian.h"
 #include "format_images.h"
 #include "smpconv.h"
 #include "test_images.h"

@@ -4,9 +4,9 @@
 #include "editor_state.h"
 #include "effect_events.h"
 #include "frame_messages.h"
-#include "instruments.h"
+#include "editor/ruler_toolbar/instruments.h"
 #include "orvellib.h"
-#include "ruler.h"
+#include "editor/ruler_toolbar/ruler.h"
 #include "ruler_messages.h"
 
 #include <QAction>

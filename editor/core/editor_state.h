@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sample_document.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 class QMdiArea;
 class QWidget;

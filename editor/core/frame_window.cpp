@@ -9,13 +9,13 @@
 #include "controls/button/pushctl.h"
 #include "orvellib.h"
 #include "smpconv.h"
-#include "settings.h"
-#include "temp_storage_dialog.h"
-#include "transport.h"
+#include "editor/settings/settings.h"
+#include "editor/files/temp_storage_dialog.h"
+#include "editor/transport/transport.h"
 #include "undo_commands.h"
-#include "instruments.h"
-#include "status_commands.h"
-#include "tool_panel.h"
+#include "editor/ruler_toolbar/instruments.h"
+#include "editor/ruler_toolbar/status_commands.h"
+#include "editor/ruler_toolbar/tool_panel.h"
 
 #include <QAction>
 #include <QClipboard>

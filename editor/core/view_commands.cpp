@@ -4,7 +4,7 @@
 #include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

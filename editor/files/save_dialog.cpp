@@ -1,8 +1,8 @@
 #include "save_dialog.h"
 
 #include "details_dialog.h"
-#include "document_window.h"
-#include "editor_state.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
 #include "save_file.h"
 #include "smpconv.h"
 

@@ -1,10 +1,10 @@
 #include "temp_storage_dialog.h"
 
-#include "document_window.h"
-#include "editor_state.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
 #include "numfmt/numfmt.h"
 #include "orvellib.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 #include <QComboBox>
 #include <QDialog>

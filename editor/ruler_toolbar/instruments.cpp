@@ -1,17 +1,17 @@
 #include "instruments.h"
 
-#include "commands.h"
+#include "editor/core/commands.h"
 #include "data_format.h"
-#include "data_window.h"
-#include "document_window.h"
-#include "editor_state.h"
-#include "effects_host.h"
-#include "frame_messages.h"
+#include "editor/core/data_window.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/effects_host/effects_host.h"
+#include "editor/core/frame_messages.h"
 #include "panel_images.h"
 #include "position_format.h"
-#include "pushctl.h"
+#include "controls/button/pushctl.h"
 #include "tool_panel.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 #include <QPixmap>
 

@@ -3,12 +3,12 @@
 // window takes from the record afterwards, events, Shift, and a new user's first effects.
 #include "edit_test_support.h"
 
-#include "effects_host.h"
+#include "editor/effects_host/effects_host.h"
 #include "platform/endian.h"
 #include "platform/gui/menu_helpers.h"
 #include "platform/gui/module_loader.h"
 #include "platform/profile.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -2,20 +2,20 @@
 // completions reach, the play loop, and starting and stopping it all with the frame.
 #include "transport_state.h"
 
-#include "frame_messages.h"
+#include "editor/core/frame_messages.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "commands.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "mmsystem.h"
+#include "editor/core/commands.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"
-#include "settings.h"
-#include "window_message.h"
+#include "editor/settings/settings.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel::editor {
 

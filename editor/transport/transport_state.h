@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "data_window.h"
-#include "mmsystem.h"
+#include "editor/core/data_window.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"
 #include "transport.h"
 

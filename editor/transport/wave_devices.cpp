@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "editor_state.h"
-#include "mmsystem.h"
+#include "editor/core/editor_state.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"
 #include "platform/gui/dialog_builder.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 namespace orvel::editor {
 

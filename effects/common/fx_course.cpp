@@ -1,6 +1,6 @@
 #include "effects/common/fx_course.h"
 
-#include "labelctl.h"
+#include "controls/label/labelctl.h"
 #include "platform/gui/dialog_builder.h"
 #include "platform/gui/menu_helpers.h"
 #include "platform/profile.h"
