@@ -3,6 +3,8 @@
 #include "editor/ruler_toolbar/data_format.h"
 #include "editor/transport/transport.h"
 
+#include "editor/core/commands.h"
+#include "editor/core/document_window.h"
 #include "editor/core/edit_commands.h"
 #include "editor/core/editor_state.h"
 #include "editor/core/effect_events.h"
@@ -10,6 +12,7 @@
 #include "editor/core/frame_window.h"
 #include "editor/ruler_toolbar/instruments.h"
 #include "editor/files/loader.h"
+#include "editor/files/temp_storage_dialog.h"
 #include "platform/gui/module_loader.h"
 #include "orvellib.h"
 #include "editor/core/recovery.h"
@@ -61,6 +64,18 @@ EditorSession::~EditorSession() {
 }
 
 void installCommands(FrameWindow *frame) {
+    frame->attachInstruments(frameInstruments());
+    // A module's command pressed on the effects toolbox shows the help of its menu item.
+    setCommandHintSource([](int id) {
+        const EffectsHost *host = effectsHost();
+        return host ? host->helpText(id) : QString();
+    });
+    // The New dialog chooses the empty sound's format; with Shift the last one is taken as it is.
+    frame->setCommandHandler(CmdNew, [frame](int) {
+        if (shiftHeld() || runNewWindowDialog(frame, inputDevice()) == 0)
+            newDocument();
+    });
+    frame->setCommandHandler(CmdTempStorage, [frame](int) { runTemporaryStorageDialog(frame); });
     installFileCommands(frame);
     installViewCommands(frame);
     installEditCommands(frame);

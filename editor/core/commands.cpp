@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "status_format.h"
 
 #include "orvellib.h"
 #include "platform/gui/menu_helpers.h"
@@ -139,6 +140,25 @@ const CommandInfo *findCommand(int id) {
 void enableCommand(const QWidget *menuOrBar, int id, bool enabled) {
     const CommandInfo *c = findCommand(id);
     enableMenuItem(menuOrBar, id, enabled && (!c || c->built));
+}
+
+int statusFormatOfCommand(int id) {
+    switch (id) {
+    case CmdStatusTime: return FormatTime;
+    case CmdStatusFrames: return FormatFrames;
+    case CmdStatusSmpte: return FormatSmpte30;
+    case CmdStatusBeats: return FormatBeats;
+    default: return FormatSamples;
+    }
+}
+
+int statusCommandOfFormat(int format) {
+    switch (format) {
+    case FormatTime: return CmdStatusTime;
+    case FormatFrames: return CmdStatusFrames;
+    case FormatBeats: return CmdStatusBeats;
+    default: return format >= FormatSmpte30 && format <= FormatSmpte24 ? CmdStatusSmpte : CmdStatusSamples;
+    }
 }
 
 QString menuItemText(const char *tableText) {

@@ -122,6 +122,11 @@ QList<QMenu *> buildDocumentMenu(QWidget *owner);
 // Enables or grays a command's item; a command not built yet stays grayed.
 void enableCommand(const QWidget *menuOrBar, int id, bool enabled);
 
+// The format code a Status Format command stands for (141 to 145 give 0, 1, 2, 3, 8).
+int statusFormatOfCommand(int id);
+// The command checked for a format code.
+int statusCommandOfFormat(int format);
+
 inline bool needsDocument(int id) {
     const CommandInfo *c = findCommand(id);
     return c && (c->needs & NeedsDocument);

@@ -10,12 +10,8 @@
 #include "orvellib.h"
 #include "smpconv.h"
 #include "editor/settings/settings.h"
-#include "editor/files/temp_storage_dialog.h"
-#include "editor/transport/transport.h"
+#include "frame_instruments.h"
 #include "undo_commands.h"
-#include "editor/ruler_toolbar/instruments.h"
-#include "editor/ruler_toolbar/status_commands.h"
-#include "editor/ruler_toolbar/tool_panel.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -88,6 +84,9 @@ bool clipboardHasData() {
     return false;
 }
 
+// The instruments attached at start; null for a frame without them.
+FrameInstruments *attached() { return editor().instruments; }
+
 bool selectionOf(const SampleDocument *doc) { return doc && doc->selStart >= 0 && doc->selEnd >= doc->selStart; }
 
 void showAbout(QWidget *owner) {
@@ -130,7 +129,6 @@ FrameWindow::FrameWindow() {
 
     buildMenus();
     buildAcceleratorTable();
-    createBars();
     showMenu(plainBar_);
     setStatusFormat(ed.settings.status);
     checkMenuItem(documentBar_, CmdToolBar, ed.settings.toolbar);
@@ -154,14 +152,16 @@ FrameWindow::FrameWindow() {
 }
 
 FrameWindow::~FrameWindow() {
-    shutdownTransport();
+    if (editor().transport)
+        editor().transport->shutdown();
     // Document windows go first: their teardown still reaches the frame.
     for (DocumentWindow *w : documentWindows())
         w->destroyWindow();
     EditorState &ed = editor();
     ed.client = nullptr;
     ed.frame = nullptr;
-    forgetInstruments();
+    if (ed.instruments)
+        ed.instruments->forget();
     ed.frameHost = nullptr;
     // The menu not shown has no parent.
     QMenuBar *shown = currentMenu();
@@ -230,12 +230,17 @@ void FrameWindow::onAccelerator(int id) {
     routeCommand(id);
 }
 
-void FrameWindow::createBars() {
-    const Instruments in = createInstruments(area_, this);
-    toolBar_ = in.toolBar;
-    statusPanel_ = in.statusPanel;
-    statusBar_ = in.bottomBar;
-    transport_ = in.transport;
+void FrameWindow::attachInstruments(FrameInstruments &instruments) {
+    EditorState &ed = editor();
+    ed.instruments = &instruments;
+    const FramePanels panels = instruments.create(area_, this);
+    toolBar_ = panels.toolBar;
+    statusPanel_ = panels.statusPanel;
+    statusBar_ = panels.bottomBar;
+    transport_ = panels.transport;
+    setStatusFormat(ed.settings.status);
+    updateTransportButtons();
+    layoutClient();
 }
 
 uintptr_t FrameWindow::plainMenuHandle() const { return orvel::windowHandle(plainBar_); }
@@ -246,7 +251,8 @@ QRect FrameWindow::mdiClientGeometry() const { return client_->geometry(); }
 void FrameWindow::layoutClient() {
     const bool tools = editor().settings.toolbar;
     const int h = area_->height();
-    placeInstruments(tools);
+    if (FrameInstruments *in = attached())
+        in->place(tools);
     client_->setGeometry(0, tools ? 54 : 27, area_->width(), std::max(0, h - (tools ? 80 : 53)));
     area_->update();
 }
@@ -290,9 +296,10 @@ LResult FrameWindow::message(uint32_t msg, WParam wParam, LParam lParam) {
     case FWM_UNDOCHANGED:
     case FWM_PANELRIGHTPRESS:
     case FWM_PANELLEFTPRESS:
-    case PN_LEFTRELEASE:
-    case PN_RIGHTRELEASE:
-        instrumentsMessage(msg, wParam, lParam);
+    case FWM_PANELLEFTRELEASE:
+    case FWM_PANELRIGHTRELEASE:
+        if (FrameInstruments *in = attached())
+            in->message(msg, wParam, lParam);
         return 0;
     default:
         // The status fields, the tool bar and the transport answer the rest when they exist.
@@ -344,9 +351,8 @@ bool FrameWindow::handleBuiltIn(int id) {
     EditorState &ed = editor();
     switch (id) {
     case CmdNew:
-        // The New dialog chooses the empty sound's format; with Shift the last one is taken as it is.
-        if (shiftHeld() || runNewWindowDialog(this, inputDevice()) == 0)
-            newDocument();
+        // A sound in the settings' format; the start puts the question of the New dialog first.
+        newDocument();
         return true;
     case CmdExit:
         close();
@@ -361,24 +367,21 @@ bool FrameWindow::handleBuiltIn(int id) {
     case CmdCloseAll:
         closeAllDocuments();
         return true;
-    case CmdTempStorage:
-        runTemporaryStorageDialog(this);
-        return true;
     case CmdSelectAll:
         postMessage(ed.activeDataWindow, DWM_SELECTALL);
         return true;
     case CmdLoop:
         ed.loopPlay = !ed.loopPlay;
         checkMenuItem(documentBar_, CmdLoop, ed.loopPlay);
-        sendMessage(toolBar_, PWM_CHECKITEM, CmdLoop, ed.loopPlay ? 1 : 0);
+        if (FrameInstruments *in = attached())
+            in->checkToolItem(CmdLoop, ed.loopPlay);
         return true;
     case CmdStatusSamples:
     case CmdStatusTime:
     case CmdStatusFrames:
     case CmdStatusSmpte:
     case CmdStatusBeats: {
-        static constexpr int codes[] = {0, 1, 2, 3, 8};
-        int code = codes[id - CmdStatusSamples];
+        const int code = statusFormatOfCommand(id);
         ed.activeDocument->statusFormat = static_cast<uint16_t>(code);
         ed.settings.status = code;
         writeIntSetting("Status", code);
@@ -488,7 +491,8 @@ void FrameWindow::setStatusFormat(int format) {
     const int checked = statusCommandOfFormat(format);
     for (int id = CmdStatusSamples; id <= CmdStatusBeats; ++id) {
         checkMenuItem(documentBar_, id, id == checked);
-        sendMessage(toolBar_, PWM_CHECKITEM, static_cast<WParam>(id), id == checked ? 1 : 0);
+        if (FrameInstruments *in = attached())
+            in->checkToolItem(id, id == checked);
     }
 }
 
@@ -507,7 +511,8 @@ void FrameWindow::documentActivated(DocumentWindow *window) {
     enableCommand(documentBar_, CmdSave, doc->modified != 0);
     enableCommand(documentBar_, CmdSaveAs, doc->contentState != ORVEL_CONTENT_EMPTY || doc->modified != 0);
     updateTransportButtons();
-    refreshStatusFields();
+    if (FrameInstruments *in = attached())
+        in->refreshStatusFields();
 }
 
 void FrameWindow::lastDocumentClosed() {
@@ -518,7 +523,8 @@ void FrameWindow::lastDocumentClosed() {
     if (!ending_)
         showMenu(plainBar_);
     updateTransportButtons();
-    clearStatusFields();
+    if (FrameInstruments *in = attached())
+        in->clearStatusFields();
 }
 
 void FrameWindow::updateEditMenu() {
@@ -535,9 +541,11 @@ void FrameWindow::updateEditMenu() {
 
 void FrameWindow::updateTransportButtons() {
     const EditorState &ed = editor();
-    setTransportState(ed.recordFile != -1 ? TransportState::Recording
-                      : ed.playFile != -1 ? TransportState::Playing
-                                          : TransportState::Idle);
+    if (!ed.instruments)
+        return;
+    ed.instruments->setTransportState(ed.recordFile != -1 ? TransportState::Recording
+                                      : ed.playFile != -1 ? TransportState::Playing
+                                                          : TransportState::Idle);
 }
 
 void FrameWindow::fillWindowList() {

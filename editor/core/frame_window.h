@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace orvel::editor {
 
 class DocumentWindow;
+class FrameInstruments;
 
 class FrameWindow : public QWidget, public MessageWindow, public FrameHost {
     Q_OBJECT
@@ -65,6 +66,9 @@ public:
     void updateTransportButtons() override;
     void setStatusFormat(int format);
     void showToolBar(bool shown);
+    // The tool bar, status fields and transport buttons the start gives the frame; a frame
+    // without them works on, drawn without them.
+    void attachInstruments(FrameInstruments &instruments);
 
     // Closes every document window (3003); false when one refused.
     bool closeAllDocuments();
@@ -78,7 +82,6 @@ protected:
 private:
     void buildMenus();
     void buildAcceleratorTable();
-    void createBars();
     void layoutClient();
     void showMenu(QMenuBar *bar);
     void onSubWindowActivated(QMdiSubWindow *sub);

@@ -3,6 +3,7 @@
 #include "details_dialog.h"
 #include "editor/core/document_window.h"
 #include "editor/core/editor_state.h"
+#include "editor/settings/settings.h"
 #include "save_file.h"
 #include "smpconv.h"
 

@@ -5,6 +5,7 @@
 #include "editor/core/document_window.h"
 #include "editor/core/edit_dialogs.h"
 #include "editor/core/editor_state.h"
+#include "editor/settings/settings.h"
 #include "extra_chunks.h"
 #include "platform/file_io.h"
 #include "editor/core/frame_window.h"

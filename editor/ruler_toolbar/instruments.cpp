@@ -5,7 +5,7 @@
 #include "editor/core/data_window.h"
 #include "editor/core/document_window.h"
 #include "editor/core/editor_state.h"
-#include "editor/effects_host/effects_host.h"
+#include "editor/settings/settings.h"
 #include "editor/core/frame_messages.h"
 #include "panel_images.h"
 #include "position_format.h"
@@ -24,6 +24,7 @@ namespace {
 
 Instruments g_instruments;
 bool g_busy = false;
+std::function<QString(int id)> g_commandHintSource;
 
 constexpr int kToolBarHeight = 27;
 constexpr int kStatusPanelX = 180;
@@ -340,9 +341,10 @@ QString commandHint(int id) {
     if (it != hints.end())
         return QString::fromLatin1(it->second);
     // A module's command, pressed on the effects toolbox: the help of its menu item.
-    const EffectsHost *host = effectsHost();
-    return host ? host->helpText(id) : QString();
+    return g_commandHintSource ? g_commandHintSource(id) : QString();
 }
+
+void setCommandHintSource(std::function<QString(int id)> source) { g_commandHintSource = std::move(source); }
 
 void setTransportState(TransportState state) {
     EditorState &ed = editor();

@@ -3,6 +3,7 @@
 #include "editor/core/data_window.h"
 #include "editor/core/document_window.h"
 #include "editor/core/editor_state.h"
+#include "editor/settings/settings.h"
 #include "position_format.h"
 
 #include <QPainter>

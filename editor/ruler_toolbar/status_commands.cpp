@@ -46,25 +46,6 @@ void showPositionsAgain() {
 
 } // namespace
 
-int statusFormatOfCommand(int id) {
-    switch (id) {
-    case CmdStatusTime: return FormatTime;
-    case CmdStatusFrames: return FormatFrames;
-    case CmdStatusSmpte: return FormatSmpte30;
-    case CmdStatusBeats: return FormatBeats;
-    default: return FormatSamples;
-    }
-}
-
-int statusCommandOfFormat(int format) {
-    switch (format) {
-    case FormatTime: return CmdStatusTime;
-    case FormatFrames: return CmdStatusFrames;
-    case FormatBeats: return CmdStatusBeats;
-    default: return format >= FormatSmpte30 && format <= FormatSmpte24 ? CmdStatusSmpte : CmdStatusSamples;
-    }
-}
-
 void chooseStatusFormat(int format) {
     EditorState &ed = editor();
     if (ed.activeDocument)

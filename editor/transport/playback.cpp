@@ -14,6 +14,7 @@
 #include "editor/core/data_window.h"
 #include "editor/core/document_record.h"
 #include "editor/core/editor_state.h"
+#include "editor/settings/settings.h"
 #include "editor/core/frame_window.h"
 #include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"

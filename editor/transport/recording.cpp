@@ -17,6 +17,7 @@
 #include "editor/core/document_record.h"
 #include "editor/core/document_window.h"
 #include "editor/core/editor_state.h"
+#include "editor/settings/settings.h"
 #include "editor/core/frame_window.h"
 #include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"
