@@ -330,8 +330,8 @@ bool FrameWindow::routeCommand(int id, int, QWidget *) {
             return true; // claimed; there is nothing to work on
         if (handler != handlers_.end() && handler->second)
             handler->second(id);
-        else
-            handleBuiltIn(id);
+        else if (command->run)
+            command->run(*this, id);
         return true;
     }
     // The MDI window list.
@@ -345,110 +345,6 @@ bool FrameWindow::routeCommand(int id, int, QWidget *) {
         }
     }
     return false;
-}
-
-bool FrameWindow::handleBuiltIn(int id) {
-    EditorState &ed = editor();
-    switch (id) {
-    case CmdNew:
-        // A sound in the settings' format; the start puts the question of the New dialog first.
-        newDocument();
-        return true;
-    case CmdExit:
-        close();
-        return true;
-    case CmdAbout:
-        showAbout(this);
-        return true;
-    case CmdClose:
-        if (ed.activeDocumentWindow && ed.activeDocumentWindow->queryClose())
-            ed.activeDocumentWindow->destroyWindow();
-        return true;
-    case CmdCloseAll:
-        closeAllDocuments();
-        return true;
-    case CmdSelectAll:
-        postMessage(ed.activeDataWindow, DWM_SELECTALL);
-        return true;
-    case CmdLoop:
-        ed.loopPlay = !ed.loopPlay;
-        checkMenuItem(documentBar_, CmdLoop, ed.loopPlay);
-        if (FrameInstruments *in = attached())
-            in->checkToolItem(CmdLoop, ed.loopPlay);
-        return true;
-    case CmdStatusSamples:
-    case CmdStatusTime:
-    case CmdStatusFrames:
-    case CmdStatusSmpte:
-    case CmdStatusBeats: {
-        const int code = statusFormatOfCommand(id);
-        ed.activeDocument->statusFormat = static_cast<uint16_t>(code);
-        ed.settings.status = code;
-        writeIntSetting("Status", code);
-        setStatusFormat(code);
-        if (ed.activeDataWindow)
-            ed.activeDataWindow->update();
-        return true;
-    }
-    case CmdToolBar:
-        showToolBar(!ed.settings.toolbar);
-        return true;
-    case CmdRuler:
-        toggleRuler();
-        return true;
-    case CmdRewind:
-    case CmdForward:
-        if (DataWindow *data = ed.activeDataWindow) {
-            sendMessage(data, DWM_TAKEFOCUS);
-            sendMessage(data, DWM_SETSELECTION, 0, 0);
-            sendMessage(data, DWM_SETCURSOR, 0, id == CmdRewind ? 0 : static_cast<LParam>(data->document()->frames));
-            updateTransportButtons();
-        }
-        return true;
-    case CmdTileVertically:
-    case CmdTileHorizontally: {
-        QList<QMdiSubWindow *> subs;
-        for (QMdiSubWindow *s : client_->subWindowList(QMdiArea::StackingOrder))
-            if (!s->isMinimized())
-                subs.append(s);
-        const int n = static_cast<int>(subs.size());
-        const QSize area = client_->viewport()->size();
-        for (int i = 0; i < n; ++i) {
-            subs[i]->showNormal();
-            if (id == CmdTileVertically)
-                subs[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
-            else
-                subs[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
-        }
-        return true;
-    }
-    case CmdCascade:
-        client_->cascadeSubWindows();
-        return true;
-    case CmdArrangeIcons: {
-        int x = 0;
-        const int bottom = client_->viewport()->height();
-        for (QMdiSubWindow *s : client_->subWindowList(QMdiArea::CreationOrder))
-            if (s->isMinimized()) {
-                s->move(x, bottom - s->height());
-                x += s->width();
-            }
-        return true;
-    }
-    case CmdMinimizeAll:
-        minimizeAll();
-        return true;
-    default:
-        // Handled by parts of the editor that are not here yet: claimed, nothing happens.
-        return false;
-    }
-}
-
-void FrameWindow::minimizeAll() {
-    for (QMdiSubWindow *s : client_->subWindowList(QMdiArea::CreationOrder))
-        if (!s->isMinimized())
-            s->showMinimized();
-    handleBuiltIn(CmdArrangeIcons);
 }
 
 bool FrameWindow::closeAllDocuments() {
@@ -466,17 +362,6 @@ bool FrameWindow::closeAllDocuments() {
         }
         w->destroyWindow();
     }
-}
-
-void FrameWindow::toggleRuler() {
-    EditorState &ed = editor();
-    ed.settings.ruler = !ed.settings.ruler;
-    checkMenuItem(documentBar_, CmdRuler, ed.settings.ruler);
-    for (DocumentWindow *w : documentWindows()) {
-        w->document()->rulerShown = ed.settings.ruler ? 1 : 0;
-        w->showRuler(ed.settings.ruler);
-    }
-    writeSwitch("Ruler", ed.settings.ruler);
 }
 
 void FrameWindow::showToolBar(bool shown) {
@@ -670,5 +555,104 @@ void FrameWindow::changeEvent(QEvent *event) {
 }
 
 void FrameWindow::paintEvent(QPaintEvent *event) { QWidget::paintEvent(event); }
+
+
+namespace frame_commands {
+
+void newSound(FrameWindow &, int) { newDocument(); }
+
+void exitEditor(FrameWindow &frame, int) { frame.close(); }
+
+void about(FrameWindow &frame, int) { showAbout(&frame); }
+
+void closeDocument(FrameWindow &, int) {
+    DocumentWindow *w = editor().activeDocumentWindow;
+    if (w && w->queryClose())
+        w->destroyWindow();
+}
+
+void closeAll(FrameWindow &frame, int) { frame.closeAllDocuments(); }
+
+void selectAll(FrameWindow &, int) { postMessage(editor().activeDataWindow, DWM_SELECTALL); }
+
+void loopSample(FrameWindow &frame, int) {
+    EditorState &ed = editor();
+    ed.loopPlay = !ed.loopPlay;
+    checkMenuItem(frame.documentMenu(), CmdLoop, ed.loopPlay);
+    if (FrameInstruments *in = attached())
+        in->checkToolItem(CmdLoop, ed.loopPlay);
+}
+
+void statusFormat(FrameWindow &frame, int id) {
+    EditorState &ed = editor();
+    const int code = statusFormatOfCommand(id);
+    ed.activeDocument->statusFormat = static_cast<uint16_t>(code);
+    ed.settings.status = code;
+    writeIntSetting("Status", code);
+    frame.setStatusFormat(code);
+    if (ed.activeDataWindow)
+        ed.activeDataWindow->update();
+}
+
+void toolBar(FrameWindow &frame, int) { frame.showToolBar(!editor().settings.toolbar); }
+
+void ruler(FrameWindow &frame, int) {
+    EditorState &ed = editor();
+    ed.settings.ruler = !ed.settings.ruler;
+    checkMenuItem(frame.documentMenu(), CmdRuler, ed.settings.ruler);
+    for (DocumentWindow *w : documentWindows()) {
+        w->document()->rulerShown = ed.settings.ruler ? 1 : 0;
+        w->showRuler(ed.settings.ruler);
+    }
+    writeSwitch("Ruler", ed.settings.ruler);
+}
+
+void rewindOrForward(FrameWindow &frame, int id) {
+    if (DataWindow *data = editor().activeDataWindow) {
+        sendMessage(data, DWM_TAKEFOCUS);
+        sendMessage(data, DWM_SETSELECTION, 0, 0);
+        sendMessage(data, DWM_SETCURSOR, 0, id == CmdRewind ? 0 : static_cast<LParam>(data->document()->frames));
+        frame.updateTransportButtons();
+    }
+}
+
+void tile(FrameWindow &frame, int id) {
+    QMdiArea *client = frame.client();
+    QList<QMdiSubWindow *> subs;
+    for (QMdiSubWindow *s : client->subWindowList(QMdiArea::StackingOrder))
+        if (!s->isMinimized())
+            subs.append(s);
+    const int n = static_cast<int>(subs.size());
+    const QSize area = client->viewport()->size();
+    for (int i = 0; i < n; ++i) {
+        subs[i]->showNormal();
+        if (id == CmdTileVertically)
+            subs[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+        else
+            subs[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+    }
+}
+
+void cascade(FrameWindow &frame, int) { frame.client()->cascadeSubWindows(); }
+
+void arrangeIcons(FrameWindow &frame, int) {
+    QMdiArea *client = frame.client();
+    int x = 0;
+    const int bottom = client->viewport()->height();
+    for (QMdiSubWindow *s : client->subWindowList(QMdiArea::CreationOrder))
+        if (s->isMinimized()) {
+            s->move(x, bottom - s->height());
+            x += s->width();
+        }
+}
+
+void minimizeAll(FrameWindow &frame, int) {
+    for (QMdiSubWindow *s : frame.client()->subWindowList(QMdiArea::CreationOrder))
+        if (!s->isMinimized())
+            s->showMinimized();
+    arrangeIcons(frame, CmdArrangeIcons);
+}
+
+} // namespace frame_commands
 
 } // namespace orvel::editor

@@ -87,10 +87,7 @@ private:
     void onSubWindowActivated(QMdiSubWindow *sub);
     void fillWindowList();
     void onAccelerator(int id);
-    bool handleBuiltIn(int id);
     void openAssocFile();
-    void toggleRuler();
-    void minimizeAll();
     void endSession();
 
     QVBoxLayout *layout_ = nullptr;
@@ -108,5 +105,25 @@ private:
     std::function<bool(int)> effectsRouter_;
     bool ending_ = false;
 };
+
+// The frame's own commands, carried by their rows of the command table; a handler given with
+// setCommandHandler takes a command over.
+namespace frame_commands {
+void newSound(FrameWindow &frame, int id); // in the settings' format, without a question
+void exitEditor(FrameWindow &frame, int id);
+void about(FrameWindow &frame, int id);
+void closeDocument(FrameWindow &frame, int id);
+void closeAll(FrameWindow &frame, int id);
+void selectAll(FrameWindow &frame, int id);
+void loopSample(FrameWindow &frame, int id);
+void statusFormat(FrameWindow &frame, int id);
+void toolBar(FrameWindow &frame, int id);
+void ruler(FrameWindow &frame, int id);
+void rewindOrForward(FrameWindow &frame, int id);
+void tile(FrameWindow &frame, int id);
+void cascade(FrameWindow &frame, int id);
+void arrangeIcons(FrameWindow &frame, int id);
+void minimizeAll(FrameWindow &frame, int id);
+} // namespace frame_commands
 
 } // namespace orvel::editor
