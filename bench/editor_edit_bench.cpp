@@ -20,13 +20,13 @@
 
 #include <fcntl.h>
 
-#include "commands.h"
-#include "document_window.h"
-#include "editor_state.h"
-#include "frame_window.h"
+#include "editor/core/commands.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
 #include "orvellib.h"
-#include "settings.h"
-#include "startup.h"
+#include "editor/settings/settings.h"
+#include "editor/app/startup.h"
 
 namespace fs = std::filesystem;
 using namespace orvel::editor;

@@ -22,12 +22,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "document_window.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "loader.h"
-#include "save_file.h"
-#include "settings.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
+#include "editor/files/loader.h"
+#include "editor/files/save_file.h"
+#include "editor/settings/settings.h"
 #include "smpconv.h"
 
 namespace fs = std::filesystem;

@@ -23,17 +23,17 @@
 
 #include <fcntl.h>
 
-#include "commands.h"
-#include "data_window.h"
-#include "document_window.h"
-#include "editor_state.h"
-#include "effects_host.h"
-#include "frame_window.h"
+#include "editor/core/commands.h"
+#include "editor/core/data_window.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/effects_host/effects_host.h"
+#include "editor/core/frame_window.h"
 #include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
 #include "platform/profile.h"
-#include "settings.h"
-#include "startup.h"
+#include "editor/settings/settings.h"
+#include "editor/app/startup.h"
 
 namespace fs = std::filesystem;
 using orvel::programDirectory;

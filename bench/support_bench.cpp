@@ -16,7 +16,7 @@
 #include <fcntl.h>
 
 #include "orvellib.h"
-#include "profile.h"
+#include "platform/profile.h"
 
 namespace fs = std::filesystem;
 

@@ -18,16 +18,16 @@
 #include <memory>
 #include <vector>
 
-#include "commands.h"
-#include "data_window.h"
-#include "document_window.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "mmsystem.h"
+#include "editor/core/commands.h"
+#include "editor/core/data_window.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"
-#include "settings.h"
-#include "startup.h"
-#include "transport.h"
+#include "editor/settings/settings.h"
+#include "editor/app/startup.h"
+#include "editor/transport/transport.h"
 
 namespace fs = std::filesystem;
 using namespace orvel;

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/codecs.h"
-#include "codecs/wide_pcm.h"
+#include "conversion/codecs/codecs.h"
+#include "conversion/codecs/wide_pcm.h"
 #include "smpconv_internal.h"
 
 namespace smpconv {

@@ -1,7 +1,7 @@
 // Type detection: the readers of the detectable types are tried in a fixed order, each from the
 // start of the file. A reader that knows the signature but not the encoding says -16, which makes
 // the file "recognised but unsupported".
-#include "file_io.h"
+#include "platform/file_io.h"
 #include "smpconv_internal.h"
 
 extern "C" {

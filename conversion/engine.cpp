@@ -8,10 +8,10 @@
 #include <new>
 #include <vector>
 
-#include "codecs/codecs.h"
-#include "codecs/wide_pcm.h"
-#include "file_io.h"
-#include "formats/format_io.h"
+#include "conversion/codecs/codecs.h"
+#include "conversion/codecs/wide_pcm.h"
+#include "platform/file_io.h"
+#include "conversion/formats/format_io.h"
 #include "smpconv_internal.h"
 
 namespace smpconv {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "codecs/codec_state.h"
+#include "conversion/codecs/codec_state.h"
 #include "smpconv.h"
 
 namespace smpconv {

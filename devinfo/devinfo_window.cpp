@@ -1,9 +1,10 @@
 #include "devinfo_window.h"
 
+#include "platform/help_file.h"
+#include "platform/gui/single_copy.h"
+#include "platform/mmsystem/mmsystem.h"
+#include "platform/gui/module_loader.h"
 #include "help/orvel_help.h"
-#include "single_copy.h"
-#include "mmsystem.h"
-#include "module_loader.h"
 
 #include <QApplication>
 #include <QFileInfo>

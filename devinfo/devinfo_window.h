@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "device_text.h"
-#include "dialog_builder.h"
+#include "platform/gui/dialog_builder.h"
 
 namespace orvel::devinfo {
 

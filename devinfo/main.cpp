@@ -1,7 +1,7 @@
 // DEVINFO: lists the wave, MIDI and auxiliary devices of the sound system and shows their
 // capabilities.
 #include "devinfo_window.h"
-#include "single_copy.h"
+#include "platform/gui/single_copy.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
 #include "installer.h"
 
-#include "dialog_builder.h"
-#include "single_copy.h"
-#include "file_io.h"
-#include "labelctl.h"
-#include "profile.h"
-#include "progman.h"
-#include "replace_file.h"
+#include "platform/gui/dialog_builder.h"
+#include "platform/gui/single_copy.h"
+#include "platform/file_io.h"
+#include "controls/label/labelctl.h"
+#include "platform/profile.h"
+#include "platform/progman.h"
+#include "platform/replace_file.h"
 #include "szdd.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "setup_inf.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 class QDialog;
 

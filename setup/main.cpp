@@ -1,8 +1,8 @@
 // setup: installs Orvel 2.0 from the folder it lies in.
 #include "installer.h"
-#include "module_loader.h"
-#include "profile.h"
-#include "single_copy.h"
+#include "platform/gui/module_loader.h"
+#include "platform/profile.h"
+#include "platform/gui/single_copy.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // apart from the file names, which help when looking at a stray clipboard file.
 #include <cstring>
 
-#include "endian.h"
+#include "platform/endian.h"
 #include "orvellib.h"
 
 namespace {

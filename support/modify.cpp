@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "endian.h"
+#include "platform/endian.h"
 #include "smpconv.h"
 #include "store_internal.h"
 

@@ -17,7 +17,7 @@
 #include <immintrin.h>
 #endif
 
-#include "endian.h"
+#include "platform/endian.h"
 #include "store_internal.h"
 
 namespace orvel::support {

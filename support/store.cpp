@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "endian.h"
-#include "profile.h"
+#include "platform/endian.h"
+#include "platform/profile.h"
 #include "smpconv.h"
 #include "store_internal.h"
 #include "ui_hooks.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
+#include "platform/file_io.h"
 #include "orvellib.h"
 
 namespace orvel::support {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "endian.h"
+#include "platform/endian.h"
 #include "store_internal.h"
 #include "ui_hooks.h"
 

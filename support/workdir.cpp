@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "endian.h"
+#include "platform/endian.h"
 #include "store_internal.h"
 
 namespace orvel::support {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "file_io.h"
-#include "replace_file.h"
+#include "platform/file_io.h"
+#include "platform/replace_file.h"
 #include "smpconv.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "mmsystem.h"
-#include "window_message.h"
+#include "platform/mmsystem/mmsystem.h"
+#include "platform/gui/window_message.h"
 
 namespace {
 

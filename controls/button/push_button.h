@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "pushctl.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel {
 

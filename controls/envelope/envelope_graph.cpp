@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "endian.h"
+#include "platform/endian.h"
 
 namespace orvel {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "shapectl.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel {
 

@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
-#include "gdi_helpers.h"
-#include "labelctl.h"
-#include "module_loader.h"
-#include "window_message.h"
+#include "platform/gui/gdi_helpers.h"
+#include "controls/label/labelctl.h"
+#include "platform/gui/module_loader.h"
+#include "platform/gui/window_message.h"
 
 namespace {
 

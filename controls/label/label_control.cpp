@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "dialog_builder.h"
-#include "gdi_helpers.h"
+#include "platform/gui/dialog_builder.h"
+#include "platform/gui/gdi_helpers.h"
 #include "labelctl.h"
 
 namespace orvel {

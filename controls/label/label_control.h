@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel {
 

@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-#include "dialog_builder.h"
+#include "platform/gui/dialog_builder.h"
 #include "label_control.h"
 
 #ifdef ORVEL_SETUPCTL

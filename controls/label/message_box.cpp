@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "dialog_builder.h"
-#include "gdi_helpers.h"
+#include "platform/gui/dialog_builder.h"
+#include "platform/gui/gdi_helpers.h"
 #include "labelctl.h"
 
 namespace orvel {

@@ -9,7 +9,7 @@
 #include <array>
 
 #include "gaugectl.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel {
 

@@ -4,7 +4,7 @@
 
 #include "codec_state.h"
 #include "codecs.h"
-#include "endian.h"
+#include "platform/endian.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -13,7 +13,7 @@
 #define ORVEL_MS_ADPCM_LANES 1
 #endif
 
-#include "endian.h"
+#include "platform/endian.h"
 
 namespace smpconv {
 namespace {

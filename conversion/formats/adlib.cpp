@@ -1,9 +1,9 @@
 // Ad Lib Sample files: a 44-byte little-endian header ("GOLD SAMPLE "), then 8-bit signed,
 // 16-bit signed or Yamaha ADPCM data. Header reading and writing start the Yamaha codec afresh,
 // so every file's stream decodes from the same state it was encoded from.
-#include "codecs/codecs.h"
+#include "conversion/codecs/codecs.h"
 #include "format_io.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 using namespace smpconv;

@@ -1,10 +1,10 @@
 // AIFF and uncompressed AIFC files (big-endian IFF): read and write. The AIFF walk is shared with
 // the Macintosh reader, whose MacBinary data fork may hold the same stream.
-#include "codecs/wide_pcm.h"
+#include "conversion/codecs/wide_pcm.h"
 #include "extended80.h"
 #include "format_io.h"
 #include "iff.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 using namespace smpconv;

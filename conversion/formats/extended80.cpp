@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "endian.h"
+#include "platform/endian.h"
 
 namespace smpconv {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "endian.h"
-#include "file_io.h"
+#include "platform/endian.h"
+#include "platform/file_io.h"
 #include "smpconv.h"
 
 namespace smpconv {

@@ -1,7 +1,7 @@
 #include "iff.h"
 
 #include "format_io.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 

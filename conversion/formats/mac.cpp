@@ -2,7 +2,7 @@
 // file (data fork plus an "INFO" resource) or a 'snd ' resource. Read only.
 #include "format_io.h"
 #include "iff.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 using namespace smpconv;

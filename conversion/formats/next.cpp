@@ -1,9 +1,9 @@
 // NeXT/Sun audio files (".snd"/".au", big-endian): read only; mu-law, A-law, linear 8 to 32 bits
 // and floats. The size a header states is replaced by what the file really holds, as streamed
 // files often carry no true size.
-#include "codecs/wide_pcm.h"
+#include "conversion/codecs/wide_pcm.h"
 #include "format_io.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 using namespace smpconv;

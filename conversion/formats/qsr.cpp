@@ -1,7 +1,7 @@
 // The library's own type: a 32-byte little-endian header that states the data format code
 // directly, so any PCM encoding round-trips unchanged.
 #include "format_io.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 using namespace smpconv;

@@ -1,6 +1,6 @@
 // Raw data: no header. The whole file is sample data in the format the caller names.
-#include "file_io.h"
-#include "smpconv_internal.h"
+#include "platform/file_io.h"
+#include "conversion/smpconv_internal.h"
 
 const SMPHEADERLESS smpconv::kRawDefaults = {
     .dwSampleRate = 22050, .wChannels = 1, .wBitsPerSample = 8, .wSigned = 0, .wBigEndian = 0, .wOffset = 0, .wReserved = 0};

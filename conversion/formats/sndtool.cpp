@@ -1,6 +1,6 @@
 // SoundTool files: a 124-byte little-endian header ("SOUND" 0x1A), 8-bit unsigned mono data.
 #include "format_io.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 using namespace smpconv;

@@ -1,7 +1,7 @@
 // Sounder files: an 8-byte header without a signature, so the type is never detected and the
 // caller names it. 8-bit unsigned mono only.
 #include "format_io.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 using namespace smpconv;

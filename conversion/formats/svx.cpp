@@ -5,7 +5,7 @@
 
 #include "format_io.h"
 #include "iff.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 using namespace smpconv;

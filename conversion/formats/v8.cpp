@@ -1,6 +1,6 @@
 // Covox V8 files: a 16-byte header whose rate is a PC timer divisor.
 #include "format_io.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 using namespace smpconv;

@@ -5,9 +5,9 @@
 // block; later sound blocks in another one carry nothing we can join to it and are passed over.
 #include <array>
 
-#include "codecs/codecs.h"
+#include "conversion/codecs/codecs.h"
 #include "format_io.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace orvel;
 using namespace smpconv;

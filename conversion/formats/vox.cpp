@@ -1,6 +1,6 @@
 // Dialogic VOX: headerless 4-bit Dialogic ADPCM. Rate and channels are the caller's.
-#include "file_io.h"
-#include "smpconv_internal.h"
+#include "platform/file_io.h"
+#include "conversion/smpconv_internal.h"
 
 const SMPHEADERLESS smpconv::kVoxDefaults = {
     .dwSampleRate = 8000, .wChannels = 1, .wBitsPerSample = 16, .wSigned = 0, .wBigEndian = 0, .wOffset = 0, .wReserved = 0};

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/codecs.h"
-#include "codecs/wide_pcm.h"
-#include "endian.h"
-#include "file_io.h"
+#include "conversion/codecs/codecs.h"
+#include "conversion/codecs/wide_pcm.h"
+#include "platform/endian.h"
+#include "platform/file_io.h"
 #include "format_io.h"
 #include "riff.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 namespace smpconv {
 namespace {

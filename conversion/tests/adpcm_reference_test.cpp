@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "codecs/codecs.h"
+#include "conversion/codecs/codecs.h"
 
 namespace smpconv {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "codecs/codecs.h"
+#include "conversion/codecs/codecs.h"
 #include "smpconv.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 #include "test_images.h"
 
 using namespace testimg;

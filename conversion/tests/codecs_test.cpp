@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/codecs.h"
+#include "conversion/codecs/codecs.h"
 
 namespace smpconv {
 namespace {

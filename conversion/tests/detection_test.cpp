@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "smpconv.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 #include "test_images.h"
 
 using namespace testimg;

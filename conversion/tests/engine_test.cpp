@@ -11,9 +11,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "codecs/codecs.h"
-#include "codecs/wide_pcm.h"
-#include "endian.h"
+#include "conversion/codecs/codecs.h"
+#include "platform/endian.h"
+#include "conversion/codecs/wide_pcm.h"
 #include "format_images.h"
 #include "smpconv.h"
 #include "test_images.h"

@@ -2,9 +2,9 @@
 // as the record it was written from, plus the fields and refusals each type has of its own.
 #include <gtest/gtest.h>
 
-#include "codecs/codecs.h"
+#include "conversion/codecs/codecs.h"
 #include "format_images.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace fmtimg;
 using testimg::ByteWriter;

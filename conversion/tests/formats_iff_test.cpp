@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "format_images.h"
-#include "formats/extended80.h"
+#include "conversion/formats/extended80.h"
 
 using namespace fmtimg;
 using testimg::ByteWriter;

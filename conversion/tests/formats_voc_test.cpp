@@ -2,9 +2,9 @@
 // streams unpacked samples across calls, and the ADPCM unpackers.
 #include <gtest/gtest.h>
 
-#include "codecs/codecs.h"
+#include "conversion/codecs/codecs.h"
 #include "format_images.h"
-#include "smpconv_internal.h"
+#include "conversion/smpconv_internal.h"
 
 using namespace fmtimg;
 using testimg::ByteWriter;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/riff.h"
+#include "conversion/formats/riff.h"
 #include "test_images.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "codecs/codecs.h"
-#include "endian.h"
+#include "conversion/codecs/codecs.h"
+#include "platform/endian.h"
 #include "smpconv.h"
 #include "test_images.h"
 

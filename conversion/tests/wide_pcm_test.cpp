@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "codecs/wide_pcm.h"
+#include "conversion/codecs/wide_pcm.h"
 #include "smpconv.h"
 
 using smpconv::floatTo16;

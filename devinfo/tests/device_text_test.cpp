@@ -1,4 +1,4 @@
-#include "device_text.h"
+#include "devinfo/device_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The device window over the back end this process was started with: the virtual one, or ALSA
 // with a configuration of a null device and a file device that the test writes itself.
-#include "devinfo_window.h"
-#include "mmsystem.h"
+#include "devinfo/devinfo_window.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "help/help_window.h"
 #include "help/orvel_help.h"
 

@@ -1,7 +1,7 @@
 #include "clipboard.h"
 
 #include "editor_state.h"
-#include "file_io.h"
+#include "platform/file_io.h"
 #include "orvellib.h"
 #include "smpconv.h"
 

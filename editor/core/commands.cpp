@@ -1,4 +1,6 @@
 #include "commands.h"
+#include "frame_window.h"
+#include "status_format.h"
 
 #include "orvellib.h"
 #include "platform/gui/menu_helpers.h"
@@ -9,6 +11,8 @@
 #include <vector>
 
 namespace orvel::editor {
+
+using namespace frame_commands;
 
 namespace {
 
@@ -21,14 +25,14 @@ QKeyCombination key(Qt::Key k) { return QKeyCombination(k); }
 
 const std::vector<CommandInfo> &table() {
     static const std::vector<CommandInfo> commands = {
-        {CmdNew, "&New...\bCtrl+N", {key(Ctrl, Qt::Key_N)}, CommandGroup::File, 0},
+        {CmdNew, "&New...\bCtrl+N", {key(Ctrl, Qt::Key_N)}, CommandGroup::File, 0, false, true, newSound},
         {CmdOpen, "&Open...\bCtrl+O", {key(Ctrl, Qt::Key_O), key(Ctrl, Qt::Key_F12), key(Ctrl | Alt, Qt::Key_F2)}, CommandGroup::File, 0},
         {CmdSave, "&Save\bCtrl+S", {key(Ctrl, Qt::Key_S), key(Shift, Qt::Key_F12), key(Alt | Shift, Qt::Key_F2)}, CommandGroup::File, NeedsDocument, false},
         {CmdSaveAs, "Save &As...\bCtrl+A", {key(Ctrl, Qt::Key_A), key(Qt::Key_F12), key(Alt, Qt::Key_F2)}, CommandGroup::File, NeedsDocument, false},
         // Alt+F4 is the window manager's close; the item only names it.
-        {CmdExit, "E&xit\bAlt+F4", {}, CommandGroup::File, 0},
-        {CmdAbout, "A&bout...", {}, CommandGroup::File, 0},
-        {CmdHelpContents, "&Contents", {key(Qt::Key_F1)}, CommandGroup::File, 0},
+        {CmdExit, "E&xit\bAlt+F4", {}, CommandGroup::File, 0, false, true, exitEditor},
+        {CmdAbout, "A&bout...", {}, CommandGroup::File, 0, false, true, about},
+        {CmdHelpContents, "&Contents", {key(Qt::Key_F1)}, CommandGroup::File, 0, false, true, helpContents},
         {CmdDeleteFile, "&Delete...", {}, CommandGroup::File, 0, false},
         {CmdCut, "Cu&t\tCtrl+X", {key(Ctrl, Qt::Key_X), key(Ctrl, Qt::Key_Delete)}, CommandGroup::Edit, NeedsDocument | NeedsSelection},
         {CmdCopy, "&Copy\tCtrl+C", {key(Ctrl, Qt::Key_C), key(Ctrl, Qt::Key_Insert)}, CommandGroup::Edit, NeedsDocument | NeedsSelection},
@@ -48,37 +52,37 @@ const std::vector<CommandInfo> &table() {
         {CmdSelectAll, "Select &All\tAlt+A",
          {key(Alt, Qt::Key_A), key(Ctrl | Qt::KeypadModifier, Qt::Key_5), key(Ctrl, Qt::Key_Clear),
           key(Ctrl | Qt::KeypadModifier, Qt::Key_Clear)},
-         CommandGroup::Edit, NeedsDocument},
-        {CmdLoop, "&Loop Sample", {}, CommandGroup::ZoomLoop, 0, Checkable},
+         CommandGroup::Edit, NeedsDocument, false, true, selectAll},
+        {CmdLoop, "&Loop Sample", {}, CommandGroup::ZoomLoop, 0, Checkable, true, loopSample},
         {CmdDisplayPrefs, "&Display...", {}, CommandGroup::View, NeedsDocument},
         {CmdTempStorage, "&Temporary Storage...", {}, CommandGroup::File, 0},
-        {CmdStatusSamples, "&Samples", {}, CommandGroup::View, NeedsDocument, Checkable},
-        {CmdStatusTime, "&Time", {}, CommandGroup::View, NeedsDocument, Checkable},
-        {CmdStatusFrames, "&Frames", {}, CommandGroup::View, NeedsDocument, Checkable},
-        {CmdStatusSmpte, "SM&PTE", {}, CommandGroup::View, NeedsDocument, Checkable},
-        {CmdStatusBeats, "&Beats", {}, CommandGroup::View, NeedsDocument, Checkable},
+        {CmdStatusSamples, "&Samples", {}, CommandGroup::View, NeedsDocument, Checkable, true, statusFormat},
+        {CmdStatusTime, "&Time", {}, CommandGroup::View, NeedsDocument, Checkable, true, statusFormat},
+        {CmdStatusFrames, "&Frames", {}, CommandGroup::View, NeedsDocument, Checkable, true, statusFormat},
+        {CmdStatusSmpte, "SM&PTE", {}, CommandGroup::View, NeedsDocument, Checkable, true, statusFormat},
+        {CmdStatusBeats, "&Beats", {}, CommandGroup::View, NeedsDocument, Checkable, true, statusFormat},
         {CmdStatusOptions, "&Status...", {}, CommandGroup::View, 0, false},
         {CmdWaveDevices, "&Wave Devices...", {}, CommandGroup::File, 0, false},
         {CmdCreateClipWindow, "Create Clip &Window\tCtrl+E", {key(Ctrl, Qt::Key_E)}, CommandGroup::Edit, NeedsClipboard},
-        {CmdToolBar, "&Tool Bar", {}, CommandGroup::View, 0, Checkable},
-        {CmdRuler, "&Ruler", {}, CommandGroup::View, 0, Checkable},
-        {CmdClose, "&Close", {}, CommandGroup::File, NeedsDocument},
+        {CmdToolBar, "&Tool Bar", {}, CommandGroup::View, 0, Checkable, true, toolBar},
+        {CmdRuler, "&Ruler", {}, CommandGroup::View, 0, Checkable, true, ruler},
+        {CmdClose, "&Close", {}, CommandGroup::File, NeedsDocument, false, true, closeDocument},
         {CmdDataFormat, "Data &Format...", {}, CommandGroup::Edit, NeedsDocument, false},
         {CmdDetails, "Detai&ls...", {}, CommandGroup::File, NeedsDocument, false},
         {CmdPlay, nullptr, {key(Ctrl, Qt::Key_P), key(Qt::Key_Space)}, CommandGroup::Other, 0},
         {CmdRecord, nullptr, {key(Ctrl, Qt::Key_R)}, CommandGroup::Other, 0},
-        {CmdTileVertically, "&Tile Vertically\tShift+F4", {key(Shift, Qt::Key_F4)}, CommandGroup::Other, 0},
-        {CmdCascade, "&Cascade\tShift+F5", {key(Shift, Qt::Key_F5)}, CommandGroup::Other, 0},
-        {CmdCloseAll, "Close &All", {}, CommandGroup::Other, 0},
-        {CmdArrangeIcons, "Arrange &Icons", {}, CommandGroup::Other, 0},
-        {CmdTileHorizontally, "Tile &Horizontally", {}, CommandGroup::Other, 0},
-        {CmdMinimizeAll, "&Minimize All", {}, CommandGroup::Other, 0},
+        {CmdTileVertically, "&Tile Vertically\tShift+F4", {key(Shift, Qt::Key_F4)}, CommandGroup::Other, 0, false, true, tile},
+        {CmdCascade, "&Cascade\tShift+F5", {key(Shift, Qt::Key_F5)}, CommandGroup::Other, 0, false, true, cascade},
+        {CmdCloseAll, "Close &All", {}, CommandGroup::Other, 0, false, true, closeAll},
+        {CmdArrangeIcons, "Arrange &Icons", {}, CommandGroup::Other, 0, false, true, arrangeIcons},
+        {CmdTileHorizontally, "Tile &Horizontally", {}, CommandGroup::Other, 0, false, true, tile},
+        {CmdMinimizeAll, "&Minimize All", {}, CommandGroup::Other, 0, false, true, minimizeAll},
         // The transport row's buttons; Play and Record are routed as CmdPlay and CmdRecord.
         {CmdTransportPlay, nullptr, {}, CommandGroup::Other, 0},
         {CmdTransportRecord, nullptr, {}, CommandGroup::Other, 0},
         {CmdTransportStop, nullptr, {}, CommandGroup::Other, 0},
-        {CmdRewind, nullptr, {}, CommandGroup::Other, NeedsDocument},
-        {CmdForward, nullptr, {}, CommandGroup::Other, NeedsDocument},
+        {CmdRewind, nullptr, {}, CommandGroup::Other, NeedsDocument, false, true, rewindOrForward},
+        {CmdForward, nullptr, {}, CommandGroup::Other, NeedsDocument, false, true, rewindOrForward},
     };
     // The recent files' items, and the widths, channel counts and rates of the Data Format dialog.
     static const std::vector<CommandInfo> all = [] {
@@ -139,6 +143,25 @@ const CommandInfo *findCommand(int id) {
 void enableCommand(const QWidget *menuOrBar, int id, bool enabled) {
     const CommandInfo *c = findCommand(id);
     enableMenuItem(menuOrBar, id, enabled && (!c || c->built));
+}
+
+int statusFormatOfCommand(int id) {
+    switch (id) {
+    case CmdStatusTime: return FormatTime;
+    case CmdStatusFrames: return FormatFrames;
+    case CmdStatusSmpte: return FormatSmpte30;
+    case CmdStatusBeats: return FormatBeats;
+    default: return FormatSamples;
+    }
+}
+
+int statusCommandOfFormat(int format) {
+    switch (format) {
+    case FormatTime: return CmdStatusTime;
+    case FormatFrames: return CmdStatusFrames;
+    case FormatBeats: return CmdStatusBeats;
+    default: return format >= FormatSmpte30 && format <= FormatSmpte24 ? CmdStatusSmpte : CmdStatusSamples;
+    }
 }
 
 QString menuItemText(const char *tableText) {

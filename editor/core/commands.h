@@ -14,6 +14,8 @@ class QWidget;
 
 namespace orvel::editor {
 
+class FrameWindow;
+
 enum Command : int {
     CmdNew = 100,
     CmdOpen = 101,
@@ -93,10 +95,14 @@ enum CommandNeeds : unsigned {
 inline constexpr bool Checkable = true;
 inline constexpr bool NotBuilt = false;
 
+// What the frame does itself for a command.
+using CommandRun = void (*)(FrameWindow &frame, int id);
+
 // One row of the command table, the single description of a command: the menu text as the system
 // writes it ("\b" and "\t" both introduce the key shown at the right of the item), the keys of
-// the accelerator table, the router's group, what it needs and whether its item carries a check
-// mark. Menus, accelerators, enabling and routing read it; a command is one row and one handler.
+// the accelerator table, the router's group, what it needs, whether its item carries a check
+// mark and the frame's own handler. Menus, accelerators, enabling and routing read it; a command
+// is one row and one handler (a handler installed at the frame replaces the row's).
 struct CommandInfo {
     int id;
     const char *menuText; // null: no menu item of its own
@@ -105,6 +111,7 @@ struct CommandInfo {
     unsigned needs = 0;
     bool checkable = false;
     bool built = true; // false: its behaviour comes later; the item stays grayed and the command does nothing
+    CommandRun run = nullptr;
 };
 
 std::span<const CommandInfo> commandTable();
@@ -121,6 +128,11 @@ QList<QMenu *> buildDocumentMenu(QWidget *owner);
 
 // Enables or grays a command's item; a command not built yet stays grayed.
 void enableCommand(const QWidget *menuOrBar, int id, bool enabled);
+
+// The format code a Status Format command stands for (141 to 145 give 0, 1, 2, 3, 8).
+int statusFormatOfCommand(int id);
+// The command checked for a format code.
+int statusCommandOfFormat(int format);
 
 inline bool needsDocument(int id) {
     const CommandInfo *c = findCommand(id);

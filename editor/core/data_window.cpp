@@ -6,6 +6,7 @@
 #include "document_window.h"
 #include "ruler_messages.h"
 #include "editor_state.h"
+#include "editor/settings/settings.h"
 #include "frame_messages.h"
 #include "platform/file_io.h"
 #include "orvellib.h"

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "editor_state.h"
+#include "editor/settings/settings.h"
 #include "orvellib.h"
 #include "smpconv.h"
 #include "recovery.h"

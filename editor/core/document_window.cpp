@@ -3,11 +3,11 @@
 #include "commands.h"
 #include "editor_state.h"
 #include "effect_events.h"
+#include "frame_instruments.h"
 #include "frame_messages.h"
-#include "instruments.h"
 #include "orvellib.h"
-#include "ruler.h"
 #include "ruler_messages.h"
+#include "editor/settings/settings.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,10 +28,12 @@ DocumentWindow::DocumentWindow(DocumentPtr document) {
     setObjectName(QString::fromLatin1(kDocumentClass));
     EditorState &ed = editor();
     data_ = new DataWindow(std::move(document), this);
-    ruler_ = new Ruler(this, data_);
+    // Without the instruments (a frame drawn bare) the window has no ruler.
+    if (ed.instruments)
+        ruler_ = ed.instruments->createRuler(this, data_);
     connect(data_, &DataWindow::zoomChanged, this, [this](int samplesPerPixel) {
-        if (editor().activeDataWindow == data_)
-            showZoomField(samplesPerPixel);
+        if (editor().activeDataWindow == data_ && editor().instruments)
+            editor().instruments->showZoomField(samplesPerPixel);
     });
     showRuler(ed.settings.ruler);
     resize(400, 200);
@@ -77,12 +79,15 @@ void DocumentWindow::changeEvent(QEvent *event) {
 }
 
 void DocumentWindow::showRuler(bool shown) {
-    ruler_->setVisible(shown);
+    if (ruler_)
+        ruler_->setVisible(shown);
     layoutChildren();
 }
 
 void DocumentWindow::layoutChildren() {
-    if (ruler_->isVisibleTo(this)) {
+    if (!ruler_) {
+        data_->setGeometry(0, 0, width(), height());
+    } else if (ruler_->isVisibleTo(this)) {
         ruler_->setGeometry(0, 0, width(), kRulerHeight);
         data_->setGeometry(0, kRulerHeight, width(), std::max(0, height() - kRulerHeight));
         sendMessage(ruler_, RWM_LAYOUT);

@@ -3,6 +3,8 @@
 #include "data_window.h"
 #include "focus_return.h"
 
+#include "editor/settings/settings.h"
+
 #include "controls/label/labelctl.h"
 #include "orvellib.h"
 #include "platform/gui/window_message.h"
@@ -20,6 +22,11 @@ const char *editorString(uint16_t id) {
     }
 }
 
+Settings &programSettings() {
+    static Settings settings;
+    return settings;
+}
+
 EditorState &editor() {
     static EditorState state;
     return state;
@@ -27,12 +34,12 @@ EditorState &editor() {
 
 void resetEditorState() {
     EditorState &ed = editor();
-    Settings settings = std::move(ed.settings);
     QString programDir = ed.programDir;
     QString clipboardFile = ed.clipboardFile;
     uintptr_t instance = ed.instance;
-    ed = EditorState{};
-    ed.settings = std::move(settings);
+    // A fresh state in place: it refers to the same settings, which are not assignable through it.
+    std::destroy_at(&ed);
+    std::construct_at(&ed);
     ed.programDir = programDir;
     ed.clipboardFile = clipboardFile;
     ed.instance = instance;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "sample_document.h"
-#include "settings.h"
 
 class QMdiArea;
 class QWidget;
@@ -21,10 +20,8 @@ namespace orvel::editor {
 class FrameWindow;
 class DocumentWindow;
 class DataWindow;
-struct Transport;
-struct TransportDeleter {
-    void operator()(Transport *t) const;
-};
+class FrameInstruments;
+struct Settings;
 
 inline constexpr const char *kFrameClass = "OrvelMDIClass";
 inline constexpr const char *kDocumentClass = "OrvelMDIChild";
@@ -56,15 +53,27 @@ protected:
     ~FrameHost() = default;
 };
 
+// Playback and recording as the frame meets them; the transport implements it.
+class TransportControl {
+public:
+    virtual ~TransportControl() = default;
+    // Stops whatever runs and frees the shared device; the frame calls it as it goes.
+    virtual void shutdown() = 0;
+};
+
+// The settings read at start; one object for the program's life.
+Settings &programSettings();
+
 struct EditorState {
     uintptr_t instance = 0;
     QString programDir;
-    Settings settings;
+    Settings &settings = programSettings(); // kept by a reset
     QString helpPath;       // orvel.hlp beside the program
     QString clipboardFile;  // ORVELCUT.TMP in the temporary directory
 
     FrameWindow *frame = nullptr;      // for start-up, the command modules and tests
     FrameHost *frameHost = nullptr;    // the same window, for code below the frame
+    FrameInstruments *instruments = nullptr; // attached to the frame at start
     QMdiArea *client = nullptr;
     DocumentWindow *activeDocumentWindow = nullptr;
     DataWindow *activeDataWindow = nullptr;
@@ -73,7 +82,7 @@ struct EditorState {
     int documentsCreated = 0; // numbers the titles of new windows
 
     // Playback and recording; installed with the frame's commands.
-    std::unique_ptr<Transport, TransportDeleter> transport;
+    std::unique_ptr<TransportControl> transport;
     intptr_t playFile = -1;
     intptr_t recordFile = -1;
     bool loopPlay = false;

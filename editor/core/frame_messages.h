@@ -13,7 +13,10 @@ enum FrameMessage : uint32_t {
     FWM_SHOWCURSOR = 0x801,
     FWM_UNDOCHANGED = ORVEL_WM_UNDO_CHANGED, // posted by the support library
     FWM_CLIPWRITTEN = ORVEL_WM_CLIP_WRITTEN,
+    // The tool bar and status panels' presses and releases.
+    FWM_PANELRIGHTRELEASE = 0x1500,
     FWM_PANELRIGHTPRESS = 0x1501,
+    FWM_PANELLEFTRELEASE = 0x1502,
     FWM_PANELLEFTPRESS = 0x1503,
     FWM_PLAYDONE = 0x2600,
     FWM_RECORDDONE = 0x2601,

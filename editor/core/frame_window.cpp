@@ -9,14 +9,10 @@
 #include "controls/button/pushctl.h"
 #include "orvellib.h"
 #include "smpconv.h"
-#include "settings.h"
-#include "temp_storage_dialog.h"
-#include "transport.h"
+#include "editor/settings/settings.h"
+#include "frame_instruments.h"
 #include "undo_commands.h"
-#include "instruments.h"
-#include "status_commands.h"
 #include "help_topic.h"
-#include "tool_panel.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -89,6 +85,9 @@ bool clipboardHasData() {
     return false;
 }
 
+// The instruments attached at start; null for a frame without them.
+FrameInstruments *attached() { return editor().instruments; }
+
 bool selectionOf(const SampleDocument *doc) { return doc && doc->selStart >= 0 && doc->selEnd >= doc->selStart; }
 
 void showAbout(QWidget *owner) {
@@ -131,7 +130,6 @@ FrameWindow::FrameWindow() {
 
     buildMenus();
     buildAcceleratorTable();
-    createBars();
     showMenu(plainBar_);
     setStatusFormat(ed.settings.status);
     checkMenuItem(documentBar_, CmdToolBar, ed.settings.toolbar);
@@ -155,14 +153,16 @@ FrameWindow::FrameWindow() {
 }
 
 FrameWindow::~FrameWindow() {
-    shutdownTransport();
+    if (editor().transport)
+        editor().transport->shutdown();
     // Document windows go first: their teardown still reaches the frame.
     for (DocumentWindow *w : documentWindows())
         w->destroyWindow();
     EditorState &ed = editor();
     ed.client = nullptr;
     ed.frame = nullptr;
-    forgetInstruments();
+    if (ed.instruments)
+        ed.instruments->forget();
     ed.frameHost = nullptr;
     // The menu not shown has no parent.
     QMenuBar *shown = currentMenu();
@@ -176,6 +176,11 @@ namespace {
 // The status line's hint while a menu item of the frame's menus is highlighted: the editor's own
 // from its hint table, a module's item from the module's help string. Menus are met as they open,
 // so the effect modules' items and popups, added after the frame, are covered too.
+void showCommandHint(int id) {
+    if (FrameInstruments *in = attached())
+        in->showCommandHint(id);
+}
+
 class MenuHints : public QObject {
 public:
     MenuHints(QObject *parent, QList<QMenuBar *> bars) : QObject(parent), bars_(std::move(bars)) {}
@@ -190,9 +195,9 @@ public:
         connect(menu, &QMenu::hovered, menu, [](QAction *a) {
             bool ok = false;
             const int id = a->data().toInt(&ok);
-            showHint(ok && id ? commandHint(id) : QString());
+            showCommandHint(ok ? id : 0);
         });
-        connect(menu, &QMenu::aboutToHide, menu, [] { showHint(QString()); });
+        connect(menu, &QMenu::aboutToHide, menu, [] { showCommandHint(0); });
         return false;
     }
 
@@ -270,12 +275,17 @@ void FrameWindow::onAccelerator(int id) {
     routeCommand(id);
 }
 
-void FrameWindow::createBars() {
-    const Instruments in = createInstruments(area_, this);
-    toolBar_ = in.toolBar;
-    statusPanel_ = in.statusPanel;
-    statusBar_ = in.bottomBar;
-    transport_ = in.transport;
+void FrameWindow::attachInstruments(FrameInstruments &instruments) {
+    EditorState &ed = editor();
+    ed.instruments = &instruments;
+    const FramePanels panels = instruments.create(area_, this);
+    toolBar_ = panels.toolBar;
+    statusPanel_ = panels.statusPanel;
+    statusBar_ = panels.bottomBar;
+    transport_ = panels.transport;
+    setStatusFormat(ed.settings.status);
+    updateTransportButtons();
+    layoutClient();
 }
 
 uintptr_t FrameWindow::plainMenuHandle() const { return orvel::windowHandle(plainBar_); }
@@ -286,7 +296,8 @@ QRect FrameWindow::mdiClientGeometry() const { return client_->geometry(); }
 void FrameWindow::layoutClient() {
     const bool tools = editor().settings.toolbar;
     const int h = area_->height();
-    placeInstruments(tools);
+    if (FrameInstruments *in = attached())
+        in->place(tools);
     client_->setGeometry(0, tools ? 54 : 27, area_->width(), std::max(0, h - (tools ? 80 : 53)));
     area_->update();
 }
@@ -330,9 +341,10 @@ LResult FrameWindow::message(uint32_t msg, WParam wParam, LParam lParam) {
     case FWM_UNDOCHANGED:
     case FWM_PANELRIGHTPRESS:
     case FWM_PANELLEFTPRESS:
-    case PN_LEFTRELEASE:
-    case PN_RIGHTRELEASE:
-        instrumentsMessage(msg, wParam, lParam);
+    case FWM_PANELLEFTRELEASE:
+    case FWM_PANELRIGHTRELEASE:
+        if (FrameInstruments *in = attached())
+            in->message(msg, wParam, lParam);
         return 0;
     default:
         // The status fields, the tool bar and the transport answer the rest when they exist.
@@ -363,8 +375,8 @@ bool FrameWindow::routeCommand(int id, int, QWidget *) {
             return true; // claimed; there is nothing to work on
         if (handler != handlers_.end() && handler->second)
             handler->second(id);
-        else
-            handleBuiltIn(id);
+        else if (command->run)
+            command->run(*this, id);
         return true;
     }
     // The MDI window list.
@@ -378,117 +390,6 @@ bool FrameWindow::routeCommand(int id, int, QWidget *) {
         }
     }
     return false;
-}
-
-bool FrameWindow::handleBuiltIn(int id) {
-    EditorState &ed = editor();
-    switch (id) {
-    case CmdNew:
-        // The New dialog chooses the empty sound's format; with Shift the last one is taken as it is.
-        if (shiftHeld() || runNewWindowDialog(this, inputDevice()) == 0)
-            newDocument();
-        return true;
-    case CmdExit:
-        close();
-        return true;
-    case CmdAbout:
-        showAbout(this);
-        return true;
-    case CmdHelpContents:
-        openHelpTopic(this, 0);
-        return true;
-    case CmdClose:
-        if (ed.activeDocumentWindow && ed.activeDocumentWindow->queryClose())
-            ed.activeDocumentWindow->destroyWindow();
-        return true;
-    case CmdCloseAll:
-        closeAllDocuments();
-        return true;
-    case CmdTempStorage:
-        runTemporaryStorageDialog(this);
-        return true;
-    case CmdSelectAll:
-        postMessage(ed.activeDataWindow, DWM_SELECTALL);
-        return true;
-    case CmdLoop:
-        ed.loopPlay = !ed.loopPlay;
-        checkMenuItem(documentBar_, CmdLoop, ed.loopPlay);
-        sendMessage(toolBar_, PWM_CHECKITEM, CmdLoop, ed.loopPlay ? 1 : 0);
-        return true;
-    case CmdStatusSamples:
-    case CmdStatusTime:
-    case CmdStatusFrames:
-    case CmdStatusSmpte:
-    case CmdStatusBeats: {
-        static constexpr int codes[] = {0, 1, 2, 3, 8};
-        int code = codes[id - CmdStatusSamples];
-        ed.activeDocument->statusFormat = static_cast<uint16_t>(code);
-        ed.settings.status = code;
-        writeIntSetting("Status", code);
-        setStatusFormat(code);
-        if (ed.activeDataWindow)
-            ed.activeDataWindow->update();
-        return true;
-    }
-    case CmdToolBar:
-        showToolBar(!ed.settings.toolbar);
-        return true;
-    case CmdRuler:
-        toggleRuler();
-        return true;
-    case CmdRewind:
-    case CmdForward:
-        if (DataWindow *data = ed.activeDataWindow) {
-            sendMessage(data, DWM_TAKEFOCUS);
-            sendMessage(data, DWM_SETSELECTION, 0, 0);
-            sendMessage(data, DWM_SETCURSOR, 0, id == CmdRewind ? 0 : static_cast<LParam>(data->document()->frames));
-            updateTransportButtons();
-        }
-        return true;
-    case CmdTileVertically:
-    case CmdTileHorizontally: {
-        QList<QMdiSubWindow *> subs;
-        for (QMdiSubWindow *s : client_->subWindowList(QMdiArea::StackingOrder))
-            if (!s->isMinimized())
-                subs.append(s);
-        const int n = static_cast<int>(subs.size());
-        const QSize area = client_->viewport()->size();
-        for (int i = 0; i < n; ++i) {
-            subs[i]->showNormal();
-            if (id == CmdTileVertically)
-                subs[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
-            else
-                subs[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
-        }
-        return true;
-    }
-    case CmdCascade:
-        client_->cascadeSubWindows();
-        return true;
-    case CmdArrangeIcons: {
-        int x = 0;
-        const int bottom = client_->viewport()->height();
-        for (QMdiSubWindow *s : client_->subWindowList(QMdiArea::CreationOrder))
-            if (s->isMinimized()) {
-                s->move(x, bottom - s->height());
-                x += s->width();
-            }
-        return true;
-    }
-    case CmdMinimizeAll:
-        minimizeAll();
-        return true;
-    default:
-        // Handled by parts of the editor that are not here yet: claimed, nothing happens.
-        return false;
-    }
-}
-
-void FrameWindow::minimizeAll() {
-    for (QMdiSubWindow *s : client_->subWindowList(QMdiArea::CreationOrder))
-        if (!s->isMinimized())
-            s->showMinimized();
-    handleBuiltIn(CmdArrangeIcons);
 }
 
 bool FrameWindow::closeAllDocuments() {
@@ -508,17 +409,6 @@ bool FrameWindow::closeAllDocuments() {
     }
 }
 
-void FrameWindow::toggleRuler() {
-    EditorState &ed = editor();
-    ed.settings.ruler = !ed.settings.ruler;
-    checkMenuItem(documentBar_, CmdRuler, ed.settings.ruler);
-    for (DocumentWindow *w : documentWindows()) {
-        w->document()->rulerShown = ed.settings.ruler ? 1 : 0;
-        w->showRuler(ed.settings.ruler);
-    }
-    writeSwitch("Ruler", ed.settings.ruler);
-}
-
 void FrameWindow::showToolBar(bool shown) {
     editor().settings.toolbar = shown;
     checkMenuItem(plainBar_, CmdToolBar, shown);
@@ -531,7 +421,8 @@ void FrameWindow::setStatusFormat(int format) {
     const int checked = statusCommandOfFormat(format);
     for (int id = CmdStatusSamples; id <= CmdStatusBeats; ++id) {
         checkMenuItem(documentBar_, id, id == checked);
-        sendMessage(toolBar_, PWM_CHECKITEM, static_cast<WParam>(id), id == checked ? 1 : 0);
+        if (FrameInstruments *in = attached())
+            in->checkToolItem(id, id == checked);
     }
 }
 
@@ -550,7 +441,8 @@ void FrameWindow::documentActivated(DocumentWindow *window) {
     enableCommand(documentBar_, CmdSave, doc->modified != 0);
     enableCommand(documentBar_, CmdSaveAs, doc->contentState != ORVEL_CONTENT_EMPTY || doc->modified != 0);
     updateTransportButtons();
-    refreshStatusFields();
+    if (FrameInstruments *in = attached())
+        in->refreshStatusFields();
 }
 
 void FrameWindow::lastDocumentClosed() {
@@ -561,7 +453,8 @@ void FrameWindow::lastDocumentClosed() {
     if (!ending_)
         showMenu(plainBar_);
     updateTransportButtons();
-    clearStatusFields();
+    if (FrameInstruments *in = attached())
+        in->clearStatusFields();
 }
 
 void FrameWindow::updateEditMenu() {
@@ -578,9 +471,11 @@ void FrameWindow::updateEditMenu() {
 
 void FrameWindow::updateTransportButtons() {
     const EditorState &ed = editor();
-    setTransportState(ed.recordFile != -1 ? TransportState::Recording
-                      : ed.playFile != -1 ? TransportState::Playing
-                                          : TransportState::Idle);
+    if (!ed.instruments)
+        return;
+    ed.instruments->setTransportState(ed.recordFile != -1 ? TransportState::Recording
+                                      : ed.playFile != -1 ? TransportState::Playing
+                                                          : TransportState::Idle);
 }
 
 void FrameWindow::fillWindowList() {
@@ -705,5 +600,106 @@ void FrameWindow::changeEvent(QEvent *event) {
 }
 
 void FrameWindow::paintEvent(QPaintEvent *event) { QWidget::paintEvent(event); }
+
+
+namespace frame_commands {
+
+void newSound(FrameWindow &, int) { newDocument(); }
+
+void exitEditor(FrameWindow &frame, int) { frame.close(); }
+
+void about(FrameWindow &frame, int) { showAbout(&frame); }
+
+void helpContents(FrameWindow &frame, int) { openHelpTopic(&frame, 0); }
+
+void closeDocument(FrameWindow &, int) {
+    DocumentWindow *w = editor().activeDocumentWindow;
+    if (w && w->queryClose())
+        w->destroyWindow();
+}
+
+void closeAll(FrameWindow &frame, int) { frame.closeAllDocuments(); }
+
+void selectAll(FrameWindow &, int) { postMessage(editor().activeDataWindow, DWM_SELECTALL); }
+
+void loopSample(FrameWindow &frame, int) {
+    EditorState &ed = editor();
+    ed.loopPlay = !ed.loopPlay;
+    checkMenuItem(frame.documentMenu(), CmdLoop, ed.loopPlay);
+    if (FrameInstruments *in = attached())
+        in->checkToolItem(CmdLoop, ed.loopPlay);
+}
+
+void statusFormat(FrameWindow &frame, int id) {
+    EditorState &ed = editor();
+    const int code = statusFormatOfCommand(id);
+    ed.activeDocument->statusFormat = static_cast<uint16_t>(code);
+    ed.settings.status = code;
+    writeIntSetting("Status", code);
+    frame.setStatusFormat(code);
+    if (ed.activeDataWindow)
+        ed.activeDataWindow->update();
+}
+
+void toolBar(FrameWindow &frame, int) { frame.showToolBar(!editor().settings.toolbar); }
+
+void ruler(FrameWindow &frame, int) {
+    EditorState &ed = editor();
+    ed.settings.ruler = !ed.settings.ruler;
+    checkMenuItem(frame.documentMenu(), CmdRuler, ed.settings.ruler);
+    for (DocumentWindow *w : documentWindows()) {
+        w->document()->rulerShown = ed.settings.ruler ? 1 : 0;
+        w->showRuler(ed.settings.ruler);
+    }
+    writeSwitch("Ruler", ed.settings.ruler);
+}
+
+void rewindOrForward(FrameWindow &frame, int id) {
+    if (DataWindow *data = editor().activeDataWindow) {
+        sendMessage(data, DWM_TAKEFOCUS);
+        sendMessage(data, DWM_SETSELECTION, 0, 0);
+        sendMessage(data, DWM_SETCURSOR, 0, id == CmdRewind ? 0 : static_cast<LParam>(data->document()->frames));
+        frame.updateTransportButtons();
+    }
+}
+
+void tile(FrameWindow &frame, int id) {
+    QMdiArea *client = frame.client();
+    QList<QMdiSubWindow *> subs;
+    for (QMdiSubWindow *s : client->subWindowList(QMdiArea::StackingOrder))
+        if (!s->isMinimized())
+            subs.append(s);
+    const int n = static_cast<int>(subs.size());
+    const QSize area = client->viewport()->size();
+    for (int i = 0; i < n; ++i) {
+        subs[i]->showNormal();
+        if (id == CmdTileVertically)
+            subs[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+        else
+            subs[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+    }
+}
+
+void cascade(FrameWindow &frame, int) { frame.client()->cascadeSubWindows(); }
+
+void arrangeIcons(FrameWindow &frame, int) {
+    QMdiArea *client = frame.client();
+    int x = 0;
+    const int bottom = client->viewport()->height();
+    for (QMdiSubWindow *s : client->subWindowList(QMdiArea::CreationOrder))
+        if (s->isMinimized()) {
+            s->move(x, bottom - s->height());
+            x += s->width();
+        }
+}
+
+void minimizeAll(FrameWindow &frame, int) {
+    for (QMdiSubWindow *s : frame.client()->subWindowList(QMdiArea::CreationOrder))
+        if (!s->isMinimized())
+            s->showMinimized();
+    arrangeIcons(frame, CmdArrangeIcons);
+}
+
+} // namespace frame_commands
 
 } // namespace orvel::editor

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace orvel::editor {
 
 class DocumentWindow;
+class FrameInstruments;
 
 class FrameWindow : public QWidget, public MessageWindow, public FrameHost {
     Q_OBJECT
@@ -65,6 +66,9 @@ public:
     void updateTransportButtons() override;
     void setStatusFormat(int format);
     void showToolBar(bool shown);
+    // The tool bar, status fields and transport buttons the start gives the frame; a frame
+    // without them works on, drawn without them.
+    void attachInstruments(FrameInstruments &instruments);
 
     // Closes every document window (3003); false when one refused.
     bool closeAllDocuments();
@@ -78,16 +82,12 @@ protected:
 private:
     void buildMenus();
     void buildAcceleratorTable();
-    void createBars();
     void layoutClient();
     void showMenu(QMenuBar *bar);
     void onSubWindowActivated(QMdiSubWindow *sub);
     void fillWindowList();
     void onAccelerator(int id);
-    bool handleBuiltIn(int id);
     void openAssocFile();
-    void toggleRuler();
-    void minimizeAll();
     void endSession();
 
     QVBoxLayout *layout_ = nullptr;
@@ -105,5 +105,26 @@ private:
     std::function<bool(int)> effectsRouter_;
     bool ending_ = false;
 };
+
+// The frame's own commands, carried by their rows of the command table; a handler given with
+// setCommandHandler takes a command over.
+namespace frame_commands {
+void newSound(FrameWindow &frame, int id); // in the settings' format, without a question
+void exitEditor(FrameWindow &frame, int id);
+void about(FrameWindow &frame, int id);
+void helpContents(FrameWindow &frame, int id);
+void closeDocument(FrameWindow &frame, int id);
+void closeAll(FrameWindow &frame, int id);
+void selectAll(FrameWindow &frame, int id);
+void loopSample(FrameWindow &frame, int id);
+void statusFormat(FrameWindow &frame, int id);
+void toolBar(FrameWindow &frame, int id);
+void ruler(FrameWindow &frame, int id);
+void rewindOrForward(FrameWindow &frame, int id);
+void tile(FrameWindow &frame, int id);
+void cascade(FrameWindow &frame, int id);
+void arrangeIcons(FrameWindow &frame, int id);
+void minimizeAll(FrameWindow &frame, int id);
+} // namespace frame_commands
 
 } // namespace orvel::editor

@@ -3,6 +3,7 @@
 #include "document_record.h"
 #include "document_window.h"
 #include "editor_state.h"
+#include "editor/settings/settings.h"
 #include "orvellib.h"
 
 #include <QCoreApplication>

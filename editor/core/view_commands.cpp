@@ -4,8 +4,8 @@
 #include "document_window.h"
 #include "editor_state.h"
 #include "frame_window.h"
+#include "editor/settings/settings.h"
 #include "help_topic.h"
-#include "settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,16 +1,16 @@
 #include "effects_host.h"
 
-#include "commands.h"
-#include "data_window.h"
-#include "document_window.h"
-#include "frame_messages.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "instruments.h"
+#include "editor/core/commands.h"
+#include "editor/core/data_window.h"
+#include "editor/core/document_window.h"
+#include "editor/core/frame_messages.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
+#include "editor/ruler_toolbar/instruments.h"
 #include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
 #include "platform/profile.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 #include <QApplication>
 #include <QDir>

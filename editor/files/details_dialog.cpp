@@ -1,13 +1,13 @@
 #include "details_dialog.h"
 
-#include "commands.h"
-#include "document_window.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "help_topic.h"
-#include "menu_helpers.h"
+#include "editor/core/commands.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
+#include "platform/gui/menu_helpers.h"
+#include "editor/core/help_topic.h"
 #include "sample_document.h"
-#include "text_details.h"
+#include "editor/core/text_details.h"
 
 #include <QApplication>
 #include <QCheckBox>

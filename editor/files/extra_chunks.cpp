@@ -1,8 +1,8 @@
 #include "extra_chunks.h"
 
 #include "conversion/formats/riff.h"
-#include "endian.h"
-#include "file_io.h"
+#include "platform/endian.h"
+#include "platform/file_io.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,16 +1,16 @@
 #include "loader.h"
 
-#include "commands.h"
-#include "document_window.h"
-#include "editor_state.h"
-#include "file_io.h"
-#include "frame_window.h"
-#include "menu_helpers.h"
+#include "editor/core/commands.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "platform/file_io.h"
+#include "editor/core/frame_window.h"
+#include "platform/gui/menu_helpers.h"
 #include "open_dialog.h"
 #include "orvellib.h"
 #include "save_file.h"
-#include "settings.h"
-#include "text_details.h"
+#include "editor/settings/settings.h"
+#include "editor/core/text_details.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,13 +1,13 @@
 #include "open_dialog.h"
 
-#include "editor_state.h"
-#include "help_topic.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/help_topic.h"
 #include "loader.h"
 #include "numfmt/numfmt.h"
 #include "orvellib.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 #include "smpconv.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,9 +1,10 @@
 #include "save_dialog.h"
 
 #include "details_dialog.h"
-#include "document_window.h"
-#include "editor_state.h"
-#include "help_topic.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/settings/settings.h"
+#include "editor/core/help_topic.h"
 #include "save_file.h"
 #include "smpconv.h"
 

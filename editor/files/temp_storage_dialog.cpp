@@ -1,11 +1,11 @@
 #include "temp_storage_dialog.h"
 
-#include "document_window.h"
-#include "editor_state.h"
-#include "help_topic.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/help_topic.h"
 #include "numfmt/numfmt.h"
 #include "orvellib.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 #include <QComboBox>
 #include <QDialog>

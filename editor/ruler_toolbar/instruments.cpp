@@ -1,17 +1,17 @@
 #include "instruments.h"
 
-#include "commands.h"
+#include "editor/core/commands.h"
 #include "data_format.h"
-#include "data_window.h"
-#include "document_window.h"
-#include "editor_state.h"
-#include "effects_host.h"
-#include "frame_messages.h"
+#include "editor/core/data_window.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/settings/settings.h"
+#include "editor/core/frame_messages.h"
 #include "panel_images.h"
 #include "position_format.h"
-#include "pushctl.h"
+#include "controls/button/pushctl.h"
 #include "tool_panel.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 #include <QPixmap>
 
@@ -24,6 +24,7 @@ namespace {
 
 Instruments g_instruments;
 bool g_busy = false;
+std::function<QString(int id)> g_commandHintSource;
 
 constexpr int kToolBarHeight = 27;
 constexpr int kStatusPanelX = 180;
@@ -372,9 +373,10 @@ QString commandHint(int id) {
     if (it != hints.end())
         return QString::fromLatin1(it->second);
     // A module's command, pressed on the effects toolbox: the help of its menu item.
-    const EffectsHost *host = effectsHost();
-    return host ? host->helpText(id) : QString();
+    return g_commandHintSource ? g_commandHintSource(id) : QString();
 }
+
+void setCommandHintSource(std::function<QString(int id)> source) { g_commandHintSource = std::move(source); }
 
 void setTransportState(TransportState state) {
     EditorState &ed = editor();

@@ -14,7 +14,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
+#include "editor/core/frame_instruments.h"
 #include "sample_document.h"
 
 class QWidget;
@@ -73,12 +75,17 @@ void hideDiskBar();
 void showHint(const QString &text);
 // The hint of a command, or empty.
 QString commandHint(int id);
+// Where the hints of commands the instruments do not know come from (the effect modules' help
+// texts); the start installs it.
+void setCommandHintSource(std::function<QString(int id)> source);
 
-enum class TransportState { Idle, Playing, Recording };
 void setTransportState(TransportState state);
 
 // Frame messages the instruments answer (the selection and cursor reports, the undo state, the
 // panels' presses and releases); true when handled.
 bool instrumentsMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+
+// All of the above as the frame and the document windows reach them.
+FrameInstruments &frameInstruments();
 
 } // namespace orvel::editor

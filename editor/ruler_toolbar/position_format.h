@@ -8,24 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "editor/core/status_format.h"
 #include "numfmt/numfmt.h"
 
 struct SampleDocument;
 
 namespace orvel::editor {
-
-// Status format codes as the document record and the "Status" setting store them.
-enum StatusFormat : int {
-    FormatSamples = 0,
-    FormatTime = 1,
-    FormatFrames = 2,
-    FormatSmpte30 = 3,
-    FormatSmpteDrop = 4,   // 29.97 frames per second, drop-frame labels
-    FormatSmpteNonDrop = 5, // 29.97 frames per second, every label kept
-    FormatSmpte25 = 6,
-    FormatSmpte24 = 7,
-    FormatBeats = 8,
-};
 
 // What a position's text depends on. format is the code actually shown: a document's SMPTE code
 // is replaced by the program-wide variant before it gets here (see positionParams).

@@ -1,8 +1,9 @@
 #include "ruler.h"
 
-#include "data_window.h"
-#include "document_window.h"
-#include "editor_state.h"
+#include "editor/core/data_window.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/settings/settings.h"
 #include "position_format.h"
 
 #include <QPainter>

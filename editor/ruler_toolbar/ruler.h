@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "ruler_messages.h"
-#include "window_message.h"
+#include "editor/core/ruler_messages.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel::editor {
 

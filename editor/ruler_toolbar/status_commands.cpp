@@ -1,17 +1,17 @@
 #include "status_commands.h"
 
-#include "commands.h"
-#include "data_window.h"
-#include "document_window.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "help_topic.h"
+#include "editor/core/commands.h"
+#include "editor/core/data_window.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
+#include "editor/core/help_topic.h"
 #include "instruments.h"
 #include "numfmt/numfmt.h"
 #include "orvellib.h"
 #include "position_format.h"
-#include "ruler_messages.h"
-#include "settings.h"
+#include "editor/core/ruler_messages.h"
+#include "editor/settings/settings.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -45,25 +45,6 @@ void showPositionsAgain() {
 }
 
 } // namespace
-
-int statusFormatOfCommand(int id) {
-    switch (id) {
-    case CmdStatusTime: return FormatTime;
-    case CmdStatusFrames: return FormatFrames;
-    case CmdStatusSmpte: return FormatSmpte30;
-    case CmdStatusBeats: return FormatBeats;
-    default: return FormatSamples;
-    }
-}
-
-int statusCommandOfFormat(int format) {
-    switch (format) {
-    case FormatTime: return CmdStatusTime;
-    case FormatFrames: return CmdStatusFrames;
-    case FormatBeats: return CmdStatusBeats;
-    default: return format >= FormatSmpte30 && format <= FormatSmpte24 ? CmdStatusSmpte : CmdStatusSamples;
-    }
-}
 
 void chooseStatusFormat(int format) {
     EditorState &ed = editor();

@@ -10,11 +10,6 @@ class FrameWindow;
 
 void installStatusCommands(FrameWindow *frame);
 
-// The format code a Status Format command stands for (141 to 145 give 0, 1, 2, 3, 8).
-int statusFormatOfCommand(int id);
-// The command checked for a format code.
-int statusCommandOfFormat(int format);
-
 // Makes format the program-wide default and the active document's format, writes "Status",
 // moves the check marks (menu and tool bar) and shows every position again.
 void chooseStatusFormat(int format);

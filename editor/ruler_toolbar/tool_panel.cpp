@@ -1,6 +1,6 @@
 #include "tool_panel.h"
 
-#include "gdi_helpers.h"
+#include "platform/gui/gdi_helpers.h"
 
 #include <QMouseEvent>
 #include <QPainter>

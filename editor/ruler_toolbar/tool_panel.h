@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel::editor {
 

@@ -3,7 +3,7 @@
 // and the Display Preferences dialog.
 #include "sound_files.h"
 
-#include "commands.h"
+#include "editor/core/commands.h"
 #include "platform/gui/dialog_builder.h"
 #include "smpconv.h"
 

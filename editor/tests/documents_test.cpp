@@ -2,10 +2,10 @@
 // closing with the save prompt, Close All, the data window's messages, Temporary Storage.
 #include "editor_test_support.h"
 
-#include "commands.h"
+#include "editor/core/commands.h"
 #include "platform/gui/menu_helpers.h"
-#include "temp_storage_dialog.h"
-#include "ui_hooks.h"
+#include "editor/files/temp_storage_dialog.h"
+#include "support/ui_hooks.h"
 
 #include <QAction>
 #include <QDialog>

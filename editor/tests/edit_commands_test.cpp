@@ -4,7 +4,7 @@
 #include "edit_test_support.h"
 
 #include "platform/gui/menu_helpers.h"
-#include "drag_options.h"
+#include "editor/core/drag_options.h"
 
 #include "platform/gui/dialog_builder.h"
 

@@ -4,9 +4,9 @@
 
 #include "editor_test_support.h"
 
-#include "clipboard.h"
-#include "commands.h"
-#include "edit_commands.h"
+#include "editor/core/clipboard.h"
+#include "editor/core/commands.h"
+#include "editor/core/edit_commands.h"
 #include "orvellib.h"
 
 #include <QTimer>

@@ -1,9 +1,9 @@
 #include "editor_test_support.h"
 
-#include "commands.h"
+#include "editor/core/commands.h"
 #include "platform/gui/dialog_builder.h"
 #include "platform/gui/module_loader.h"
-#include "startup.h"
+#include "editor/app/startup.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -1,10 +1,10 @@
 // A frame of the editor with its own settings directory, for the window tests.
 #pragma once
 
-#include "document_window.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "settings.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
+#include "editor/settings/settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

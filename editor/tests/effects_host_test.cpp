@@ -3,14 +3,14 @@
 // window takes from the record afterwards, events, Shift, and a new user's first effects.
 #include "edit_test_support.h"
 
-#include "effects_host.h"
-#include "instruments.h"
-#include "tool_panel.h"
+#include "editor/effects_host/effects_host.h"
+#include "editor/ruler_toolbar/instruments.h"
+#include "editor/ruler_toolbar/tool_panel.h"
 #include "platform/endian.h"
 #include "platform/gui/menu_helpers.h"
 #include "platform/gui/module_loader.h"
 #include "platform/profile.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -2,11 +2,11 @@
 // router, and the hand-over from a second start.
 #include "editor_test_support.h"
 
-#include "commands.h"
+#include "editor/core/commands.h"
 #include "platform/gui/menu_helpers.h"
 #include "platform/profile.h"
-#include "single_instance.h"
-#include "ui_hooks.h"
+#include "editor/app/single_instance.h"
+#include "support/ui_hooks.h"
 
 #include "help/help_window.h"
 #include "help/orvel_help.h"

@@ -5,10 +5,10 @@
 #include "edit_test_support.h"
 #include "sound_files.h"
 
-#include "settings.h"
+#include "editor/settings/settings.h"
 
-#include "data_window.h"
-#include "effects_host.h"
+#include "editor/core/data_window.h"
+#include "editor/effects_host/effects_host.h"
 #include "platform/gui/dialog_builder.h"
 #include "platform/gui/menu_helpers.h"
 #include "platform/gui/module_loader.h"

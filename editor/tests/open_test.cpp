@@ -2,15 +2,15 @@
 // question, cancelling the load, the rate limits, the recent files, drops and the Open dialog.
 #include "sound_files.h"
 
-#include "commands.h"
+#include "editor/core/commands.h"
 #include "platform/gui/dialog_builder.h"
-#include "format_images.h"
+#include "conversion/tests/format_images.h"
 #include "platform/gui/menu_helpers.h"
-#include "open_dialog.h"
-#include "save_file.h"
+#include "editor/files/open_dialog.h"
+#include "editor/files/save_file.h"
 #include "orvellib.h"
 #include "smpconv.h"
-#include "test_images.h"
+#include "conversion/tests/test_images.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

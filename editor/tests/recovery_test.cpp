@@ -2,8 +2,8 @@
 // into a new window, or discarded with every file of that editor and none of a running one.
 #include "edit_test_support.h"
 
-#include "recovery.h"
-#include "save_file.h"
+#include "editor/core/recovery.h"
+#include "editor/files/save_file.h"
 #include "smpconv.h"
 
 #include <csignal>

@@ -2,19 +2,19 @@
 // of the Save As list, the file replaced only when complete (full disk, cancel, read-only), the
 // extra chunks and text details of WAVE files, the close prompt and Delete File.
 #include "edit_test_support.h"
-#include "extra_chunks.h"
-#include "file_io.h"
-#include "loader.h"
+#include "editor/files/extra_chunks.h"
+#include "platform/file_io.h"
+#include "editor/files/loader.h"
 #include "orvellib.h"
-#include "save_dialog.h"
-#include "save_file.h"
+#include "editor/files/save_dialog.h"
+#include "editor/files/save_file.h"
 #include "sound_files.h"
-#include "profile.h"
-#include "settings.h"
-#include "text_details.h"
+#include "platform/profile.h"
+#include "editor/settings/settings.h"
+#include "editor/core/text_details.h"
 
-#include "commands.h"
-#include "dialog_builder.h"
+#include "editor/core/commands.h"
+#include "platform/gui/dialog_builder.h"
 
 #include <QCheckBox>
 #include <QComboBox>

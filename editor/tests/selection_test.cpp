@@ -3,9 +3,9 @@
 // window with the Drag Options dialog.
 #include "sound_files.h"
 
-#include "commands.h"
+#include "editor/core/commands.h"
 #include "platform/gui/dialog_builder.h"
-#include "drag_options.h"
+#include "editor/core/drag_options.h"
 #include "smpconv.h"
 
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 #include "platform/profile.h"
 

@@ -1,8 +1,8 @@
 #include "sound_files.h"
 
-#include "drag_options.h"
+#include "editor/core/drag_options.h"
 #include "smpconv.h"
-#include "view_commands.h"
+#include "editor/core/view_commands.h"
 
 #include <QMdiSubWindow>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "editor_test_support.h"
-#include "loader.h"
+#include "editor/files/loader.h"
 
 #include <QString>
 

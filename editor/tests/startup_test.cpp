@@ -3,8 +3,8 @@
 #include "editor_test_support.h"
 
 #include "orvellib.h"
-#include "startup.h"
-#include "ui_hooks.h"
+#include "editor/app/startup.h"
+#include "support/ui_hooks.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
 // The text details and the extra chunks of WAVE files, on byte images the tests build.
-#include "extra_chunks.h"
-#include "file_io.h"
-#include "profile.h"
-#include "settings.h"
-#include "text_details.h"
+#include "editor/files/extra_chunks.h"
+#include "platform/file_io.h"
+#include "platform/profile.h"
+#include "editor/settings/settings.h"
+#include "editor/core/text_details.h"
 
 #include <gtest/gtest.h>
 

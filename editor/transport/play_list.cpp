@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unistd.h>
 
-#include "editor_state.h"
+#include "editor/core/editor_state.h"
 #include "orvellib.h"
 
 namespace orvel::editor::transport_detail {

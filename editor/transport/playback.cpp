@@ -2,22 +2,23 @@
 // cursor follows the device's position, and the effect modules hear of start, position and stop.
 #include "transport_state.h"
 
-#include "effect_events.h"
-#include "frame_messages.h"
+#include "editor/core/effect_events.h"
+#include "editor/core/frame_messages.h"
 
 #include <QEventLoop>
 #include <QMenuBar>
 
 #include <algorithm>
 
-#include "commands.h"
-#include "data_window.h"
-#include "document_record.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "mmsystem.h"
+#include "editor/core/commands.h"
+#include "editor/core/data_window.h"
+#include "editor/core/document_record.h"
+#include "editor/core/editor_state.h"
+#include "editor/settings/settings.h"
+#include "editor/core/frame_window.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel::editor {
 

@@ -16,16 +16,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "data_format.h"
-#include "editor_state.h"
-#include "focus_return.h"
-#include "help_topic.h"
+#include "editor/ruler_toolbar/data_format.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/focus_return.h"
+#include "platform/mmsystem/mmsystem.h"
+#include "editor/core/help_topic.h"
 #include "controls/meter/gaugectl.h"
-#include "mmsystem.h"
 #include "orvellib.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 #include "wave_devices.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel::editor {
 

@@ -2,8 +2,8 @@
 // document's working file as they arrive.
 #include "transport_state.h"
 
-#include "effect_events.h"
-#include "frame_messages.h"
+#include "editor/core/effect_events.h"
+#include "editor/core/frame_messages.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -13,16 +13,17 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "data_window.h"
-#include "document_record.h"
-#include "document_window.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "mmsystem.h"
+#include "editor/core/data_window.h"
+#include "editor/core/document_record.h"
+#include "editor/core/document_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/settings/settings.h"
+#include "editor/core/frame_window.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"
+#include "editor/core/undo_commands.h"
+#include "platform/gui/window_message.h"
 #include "record_dialogs.h"
-#include "undo_commands.h"
-#include "window_message.h"
 
 namespace orvel::editor {
 

@@ -2,26 +2,26 @@
 // completions reach, the play loop, and starting and stopping it all with the frame.
 #include "transport_state.h"
 
-#include "frame_messages.h"
+#include "editor/core/frame_messages.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "commands.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "mmsystem.h"
+#include "editor/core/commands.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"
-#include "settings.h"
-#include "window_message.h"
+#include "editor/settings/settings.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel::editor {
 
 namespace transport_detail {
 
-Transport &tp() { return *editor().transport; }
+Transport &tp() { return static_cast<Transport &>(*editor().transport); }
 
 // The transport's window: a hidden child of the frame that the device completions are posted to.
 class TransportWindow : public QWidget, public MessageWindow {
@@ -137,13 +137,13 @@ void runPlayLoop() {
 
 using namespace transport_detail;
 
-void TransportDeleter::operator()(Transport *t) const { delete t; }
+void Transport::shutdown() { shutdownTransport(); }
 
 TransportHooks &transportHooks() { return tp().hooks; }
 
 namespace {
 // Before the frame installs the transport and after the editor state is reset there is none.
-const Transport *current() { return editor().transport.get(); }
+const Transport *current() { return static_cast<const Transport *>(editor().transport.get()); }
 } // namespace
 
 bool isPlaying() { return current() && current()->playing; }
@@ -181,8 +181,8 @@ int chooseWaveDevices(QWidget *owner) {
 void installTransport(FrameWindow *frame) {
     EditorState &ed = editor();
     if (!ed.transport)
-        ed.transport.reset(new Transport);
-    Transport &t = *ed.transport;
+        ed.transport = std::make_unique<Transport>();
+    Transport &t = tp();
     t.frame = frame;
     t.window = new TransportWindow(frame);
     t.out = deviceFromSetting(true, QString::fromStdString(ed.settings.waveOut));

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "data_window.h"
-#include "mmsystem.h"
+#include "editor/core/data_window.h"
+#include "editor/core/editor_state.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"
 #include "transport.h"
 
@@ -37,7 +38,7 @@ constexpr uint32_t kRecordLimit = 2000000000u;
 } // namespace transport_detail
 
 // The session's transport: owned by the editor state, made when the frame installs it.
-struct Transport {
+struct Transport final : TransportControl {
     QWidget *window = nullptr; // receives the device completions and the restart message
     FrameWindow *frame = nullptr;
     WaveDevicePtr device;
@@ -70,6 +71,8 @@ struct Transport {
 
     RecordFormat recordFormat; // of the next recording
     TransportHooks hooks;
+
+    void shutdown() override;
 };
 
 namespace transport_detail {

@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "editor_state.h"
-#include "help_topic.h"
-#include "mmsystem.h"
+#include "editor/core/editor_state.h"
+#include "platform/mmsystem/mmsystem.h"
+#include "editor/core/help_topic.h"
 #include "orvellib.h"
 #include "platform/gui/dialog_builder.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 namespace orvel::editor {
 

@@ -1,7 +1,7 @@
 #include "effects/common/fx_course.h"
 
+#include "controls/label/labelctl.h"
 #include "help/orvel_help.h"
-#include "labelctl.h"
 #include "platform/gui/dialog_builder.h"
 #include "platform/gui/menu_helpers.h"
 #include "platform/profile.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shapectl.h"
+#include "controls/envelope/shapectl.h"
 
 namespace orvel::fxx {
 

@@ -7,7 +7,7 @@
 
 #include "platform/gui/module_loader.h"
 #include "sample_document.h"
-#include "shapectl.h"
+#include "controls/envelope/shapectl.h"
 
 namespace orvel::fxx {
 

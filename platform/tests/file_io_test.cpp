@@ -1,5 +1,5 @@
-#include "endian.h"
-#include "file_io.h"
+#include "platform/endian.h"
+#include "platform/file_io.h"
 
 #include <gtest/gtest.h>
 

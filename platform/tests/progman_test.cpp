@@ -1,5 +1,5 @@
-#include "help_file.h"
-#include "progman.h"
+#include "platform/help_file.h"
+#include "platform/progman.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "file_io.h"
-#include "replace_file.h"
+#include "platform/file_io.h"
+#include "platform/replace_file.h"
 
 #include <gtest/gtest.h>
 

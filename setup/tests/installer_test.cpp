@@ -1,8 +1,8 @@
 // The installer driven through its dialogs, offscreen: a distribution folder made here, a target,
 // a settings folder and a desktop data folder of the test's own.
-#include "installer.h"
-#include "module_loader.h"
-#include "szdd.h"
+#include "setup/installer.h"
+#include "platform/gui/module_loader.h"
+#include "setup/szdd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "setup_inf.h"
+#include "setup/setup_inf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "szdd.h"
+#include "setup/szdd.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 
 #include <cstdio>
 
-#include "gdi_helpers.h"
-#include "labelctl.h"
-#include "menu_helpers.h"
-#include "ui_hooks.h"
+#include "platform/gui/gdi_helpers.h"
+#include "controls/label/labelctl.h"
+#include "platform/gui/menu_helpers.h"
+#include "support/ui_hooks.h"
 
 namespace orvel::support {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dialog_builder.h"
+#include "platform/gui/dialog_builder.h"
 #include "orvellib.h"
 
 namespace orvel::support {

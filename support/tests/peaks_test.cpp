@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "store_internal.h"
+#include "support/store_internal.h"
 #include "test_document.h"
 
 using namespace orvel::test;

@@ -9,7 +9,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include "store_internal.h"
+#include "support/store_internal.h"
 #include "test_document.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,8 @@
 #include <fstream>
 
 #include "smpconv.h"
-#include "store_internal.h"
+#include "platform/endian.h"
+#include "support/store_internal.h"
 #include "test_document.h"
 
 namespace fs = std::filesystem;

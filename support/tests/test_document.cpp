@@ -6,9 +6,9 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "endian.h"
-#include "file_io.h"
-#include "profile.h"
+#include "platform/endian.h"
+#include "platform/file_io.h"
+#include "platform/profile.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "orvellib.h"
-#include "ui_hooks.h"
+#include "support/ui_hooks.h"
 
 namespace orvel::test {
 

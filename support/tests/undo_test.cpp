@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "file_io.h"
+#include "platform/file_io.h"
 #include "test_document.h"
 
 namespace fs = std::filesystem;

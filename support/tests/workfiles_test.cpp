@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "store_internal.h"
+#include "support/store_internal.h"
 #include "test_document.h"
 
 namespace fs = std::filesystem;

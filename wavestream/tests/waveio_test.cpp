@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "mmsystem.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "waveio.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 using namespace orvel;
 

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "module_loader.h"
-#include "window_message.h"
+#include "platform/gui/module_loader.h"
+#include "platform/gui/window_message.h"
 
 using namespace orvel;
 

@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-#include "pushctl.h"
+#include "controls/button/pushctl.h"
 #include "ctlinfo_expect.h"
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 using namespace orvel;
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "endian.h"
-#include "shapectl.h"
-#include "ctlinfo_expect.h"
-#include "window_message.h"
+#include "platform/endian.h"
+#include "controls/envelope/shapectl.h"
+#include "controls/button/tests/ctlinfo_expect.h"
+#include "platform/gui/window_message.h"
 
 using namespace orvel;
 

@@ -1,4 +1,4 @@
-#include "labelctl.h"
+#include "controls/label/labelctl.h"
 
 #include <QApplication>
 #include <QImage>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <memory>
 
-#include "dialog_builder.h"
-#include "module_loader.h"
-#include "window_message.h"
+#include "platform/gui/dialog_builder.h"
+#include "platform/gui/module_loader.h"
+#include "platform/gui/window_message.h"
 
 namespace {
 

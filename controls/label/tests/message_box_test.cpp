@@ -1,4 +1,4 @@
-#include "labelctl.h"
+#include "controls/label/labelctl.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "dialog_builder.h"
+#include "platform/gui/dialog_builder.h"
 
 namespace {
 

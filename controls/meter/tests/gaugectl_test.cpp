@@ -14,9 +14,9 @@
 #include <memory>
 #include <thread>
 
-#include "gaugectl.h"
-#include "ctlinfo_expect.h"
-#include "window_message.h"
+#include "controls/meter/gaugectl.h"
+#include "controls/button/tests/ctlinfo_expect.h"
+#include "platform/gui/window_message.h"
 
 using namespace orvel;
 

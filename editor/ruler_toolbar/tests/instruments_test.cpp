@@ -1,16 +1,16 @@
 // The frame's instruments on a live frame drawn offscreen: the panels' clicks, the tool bar's
 // hide and show, the status fields following the selection, the ruler's labels as the zoom
 // changes, the status formats, and the data format commands with their undo.
-#include "edit_test_support.h"
+#include "editor/tests/edit_test_support.h"
 
-#include "data_format.h"
-#include "instruments.h"
-#include "position_format.h"
-#include "ruler.h"
-#include "tool_panel.h"
-#include "settings.h"
+#include "editor/ruler_toolbar/data_format.h"
+#include "editor/ruler_toolbar/instruments.h"
+#include "editor/ruler_toolbar/position_format.h"
+#include "editor/ruler_toolbar/ruler.h"
+#include "editor/ruler_toolbar/tool_panel.h"
+#include "editor/settings/settings.h"
 
-#include "dialog_builder.h"
+#include "platform/gui/dialog_builder.h"
 
 #include <QLineEdit>
 #include <QMdiArea>

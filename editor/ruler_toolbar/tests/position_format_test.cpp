@@ -1,7 +1,7 @@
 // The position formatter over a table of cases: the worked examples, the drop-frame minute
 // boundaries and a 24-hour sound in every format, each checked against text built here by
 // other arithmetic; and every text read back to a frame that shows the same text.
-#include "position_format.h"
+#include "editor/ruler_toolbar/position_format.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <sstream>
 
-#include "commands.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "mmsystem.h"
+#include "editor/core/commands.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "transport_test_support.h"
 
 namespace orvel::editor::test {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "data_window.h"
-#include "document_record.h"
-#include "document_window.h"
-#include "editor_test_support.h"
+#include "editor/core/data_window.h"
+#include "editor/core/document_record.h"
+#include "editor/core/document_window.h"
+#include "editor/tests/editor_test_support.h"
 #include "orvellib.h"
-#include "transport.h"
-#include "window_message.h"
+#include "editor/transport/transport.h"
+#include "platform/gui/window_message.h"
 
 namespace orvel::editor::test {
 

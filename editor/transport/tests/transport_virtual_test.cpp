@@ -11,11 +11,11 @@
 #include <fstream>
 #include <sys/resource.h>
 
-#include "commands.h"
-#include "data_format.h"
-#include "editor_state.h"
-#include "frame_window.h"
-#include "mmsystem.h"
+#include "editor/core/commands.h"
+#include "editor/ruler_toolbar/data_format.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
+#include "platform/mmsystem/mmsystem.h"
 #include "orvellib.h"
 #include "transport_test_support.h"
 

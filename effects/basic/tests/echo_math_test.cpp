@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "echo_math.h"
+#include "effects/basic/echo_math.h"
 
 namespace orvel::fx {
 namespace {

@@ -23,8 +23,8 @@
 #include "module_test_support.h"
 
 #include <QTest>
-#include "test_document.h"
-#include "ui_hooks.h"
+#include "support/tests/test_document.h"
+#include "support/ui_hooks.h"
 
 namespace orvel::test {
 namespace {

@@ -21,8 +21,8 @@
 
 #include "orvel_module.h"
 #include "platform/gui/module_loader.h"
-#include "test_document.h"
-#include "ui_hooks.h"
+#include "support/tests/test_document.h"
+#include "support/ui_hooks.h"
 
 namespace orvel::test {
 

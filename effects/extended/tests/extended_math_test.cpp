@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "extended_math.h"
+#include "effects/extended/extended_math.h"
 
 namespace orvel::fxx {
 namespace {

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "module_test_support.h"
-#include "shapectl.h"
+#include "effects/basic/tests/module_test_support.h"
+#include "controls/envelope/shapectl.h"
 #include "platform/gui/window_message.h"
 
 namespace orvel::test {

@@ -1,13 +1,13 @@
 // The effects toolbox: its buttons find their commands by menu path, View > Tool Box shows and
 // hides it beside the frame, a button pressed with the mouse runs its effect on the active window
 // through the frame, and the palette's own messages, close box and busy state.
-#include "edit_test_support.h"
+#include "editor/tests/edit_test_support.h"
 
-#include "effects_host.h"
-#include "instruments.h"
-#include "menu_path.h"
-#include "tb_palette.h"
-#include "tool_panel.h"
+#include "editor/effects_host/effects_host.h"
+#include "editor/ruler_toolbar/instruments.h"
+#include "effects/toolbox/menu_path.h"
+#include "effects/toolbox/tb_palette.h"
+#include "editor/ruler_toolbar/tool_panel.h"
 
 #include "platform/gui/menu_helpers.h"
 #include "platform/gui/module_loader.h"

@@ -1,6 +1,6 @@
-#include "dialog_builder.h"
-#include "gdi_helpers.h"
-#include "menu_helpers.h"
+#include "platform/gui/dialog_builder.h"
+#include "platform/gui/gdi_helpers.h"
+#include "platform/gui/menu_helpers.h"
 
 #include <QCheckBox>
 #include <QLabel>

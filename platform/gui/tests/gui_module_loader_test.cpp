@@ -1,4 +1,4 @@
-#include "module_loader.h"
+#include "platform/gui/module_loader.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "single_copy.h"
+#include "platform/gui/single_copy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window_message.h"
+#include "platform/gui/window_message.h"
 
 #include <QApplication>
 #include <QPointer>

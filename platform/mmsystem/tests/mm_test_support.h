@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "mmsystem.h"
+#include "platform/mmsystem/mmsystem.h"
 
 namespace orvel::mm::test {
 

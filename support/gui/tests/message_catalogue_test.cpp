@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "labelctl.h"
+#include "controls/label/labelctl.h"
 #include "orvellib.h"
 #include "platform/gui/dialog_builder.h"
 

@@ -1,4 +1,4 @@
-#include "progress_dialog.h"
+#include "support/gui/progress_dialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,9 +10,9 @@
 
 #include <functional>
 
-#include "labelctl.h"
-#include "test_document.h"
-#include "ui_hooks.h"
+#include "controls/label/labelctl.h"
+#include "support/tests/test_document.h"
+#include "support/ui_hooks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "progress_run.h"
+#include "support/gui/progress_run.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "progress_dialog.h"
-#include "ui_hooks.h"
+#include "support/gui/progress_dialog.h"
+#include "support/ui_hooks.h"
 
 namespace {
 

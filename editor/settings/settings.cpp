@@ -1,7 +1,7 @@
 #include "settings.h"
 
 #include "orvellib.h"
-#include "profile.h"
+#include "platform/profile.h"
 #include "sample_document.h"
 
 #include <algorithm>

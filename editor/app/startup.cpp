@@ -1,22 +1,25 @@
 #include "startup.h"
 
-#include "data_format.h"
-#include "transport.h"
+#include "editor/ruler_toolbar/data_format.h"
+#include "editor/transport/transport.h"
 
-#include "edit_commands.h"
-#include "editor_state.h"
-#include "effect_events.h"
-#include "effects_host.h"
-#include "frame_window.h"
-#include "instruments.h"
-#include "loader.h"
+#include "editor/core/commands.h"
+#include "editor/core/document_window.h"
+#include "editor/core/edit_commands.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/effect_events.h"
+#include "editor/effects_host/effects_host.h"
+#include "editor/core/frame_window.h"
+#include "editor/ruler_toolbar/instruments.h"
+#include "editor/files/loader.h"
+#include "editor/files/temp_storage_dialog.h"
 #include "platform/gui/module_loader.h"
 #include "orvellib.h"
-#include "recovery.h"
-#include "settings.h"
+#include "editor/core/recovery.h"
+#include "editor/settings/settings.h"
 #include "single_instance.h"
-#include "status_commands.h"
-#include "view_commands.h"
+#include "editor/ruler_toolbar/status_commands.h"
+#include "editor/core/view_commands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,6 +64,18 @@ EditorSession::~EditorSession() {
 }
 
 void installCommands(FrameWindow *frame) {
+    frame->attachInstruments(frameInstruments());
+    // A module's command pressed on the effects toolbox shows the help of its menu item.
+    setCommandHintSource([](int id) {
+        const EffectsHost *host = effectsHost();
+        return host ? host->helpText(id) : QString();
+    });
+    // The New dialog chooses the empty sound's format; with Shift the last one is taken as it is.
+    frame->setCommandHandler(CmdNew, [frame](int) {
+        if (shiftHeld() || runNewWindowDialog(frame, inputDevice()) == 0)
+            newDocument();
+    });
+    frame->setCommandHandler(CmdTempStorage, [frame](int) { runTemporaryStorageDialog(frame); });
     installFileCommands(frame);
     installViewCommands(frame);
     installEditCommands(frame);

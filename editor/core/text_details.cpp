@@ -1,11 +1,11 @@
 #include "text_details.h"
 
 #include "conversion/formats/riff.h"
-#include "endian.h"
-#include "file_io.h"
-#include "profile.h"
+#include "platform/endian.h"
+#include "platform/file_io.h"
+#include "platform/profile.h"
 #include "sample_document.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 #include <cstring>
 #include <ctime>

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "effects_host.h"
+#include "editor/effects_host/effects_host.h"
 #include "platform/gui/module_loader.h"
 
 namespace orvel::editor {

@@ -1,6 +1,6 @@
 #include "help_topic.h"
 
-#include "editor_state.h"
+#include "editor/core/editor_state.h"
 #include "help/orvel_help.h"
 
 #include <QAbstractButton>

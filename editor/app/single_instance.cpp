@@ -1,10 +1,10 @@
 #include "single_instance.h"
 
-#include "editor_state.h"
-#include "frame_window.h"
+#include "editor/core/editor_state.h"
+#include "editor/core/frame_window.h"
 #include "platform/profile.h"
 #include "platform/gui/single_copy.h"
-#include "settings.h"
+#include "editor/settings/settings.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
