@@ -104,7 +104,7 @@ int16_t checkDestination(const SAMPLEFILEINFO &dest);
 void setMulawScaling(int32_t minimum, int32_t divisor, CodecState &state = currentCodecState());
 
 // The block converters on a conversion's codec state; the exports of the same names use the
-// current one (blocks.cpp).
+// current one (block_converters.cpp).
 int32_t blockTo8Bit(CodecState &state, const SAMPLEFILEINFO &source, int32_t count, uint8_t *buffer);
 int32_t blockTo16Bit(CodecState &state, const SAMPLEFILEINFO &source, int32_t count, uint8_t *buffer, uint16_t flags);
 // blockTo16Bit from count source bytes at in, apart from the block buffer; the formats that

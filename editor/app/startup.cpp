@@ -10,7 +10,7 @@
 #include "editor/core/effect_events.h"
 #include "editor/effects_host/effects_host.h"
 #include "editor/core/frame_window.h"
-#include "editor/ruler_toolbar/instruments.h"
+#include "editor/ruler_toolbar/frame_panels.h"
 #include "editor/files/loader.h"
 #include "editor/files/temp_storage_dialog.h"
 #include "platform/gui/module_loader.h"

@@ -4,20 +4,22 @@
 
 #include <cstdint>
 
+#include "orvel_module.h"
 #include "orvellib.h"
 
 namespace orvel::editor {
 
 enum FrameMessage : uint32_t {
-    FWM_SHOWSELECTION = 0x800,
-    FWM_SHOWCURSOR = 0x801,
+    FWM_SHOWSELECTION = SMOD_FWM_SHOWSELECTION, // also sent by the effect modules
+    FWM_SHOWCURSOR = SMOD_FWM_SHOWCURSOR,
     FWM_UNDOCHANGED = ORVEL_WM_UNDO_CHANGED, // posted by the support library
     FWM_CLIPWRITTEN = ORVEL_WM_CLIP_WRITTEN,
-    // The tool bar and status panels' presses and releases.
+    // The tool bar and status panels' presses and releases (wParam the item id, lParam the screen
+    // point of a press); the Tool Box's buttons post the left ones for their status-line help.
     FWM_PANELRIGHTRELEASE = 0x1500,
     FWM_PANELRIGHTPRESS = 0x1501,
-    FWM_PANELLEFTRELEASE = 0x1502,
-    FWM_PANELLEFTPRESS = 0x1503,
+    FWM_PANELLEFTRELEASE = SMOD_FWM_HELPRELEASE,
+    FWM_PANELLEFTPRESS = SMOD_FWM_HELPPRESS,
     FWM_PLAYDONE = 0x2600,
     FWM_RECORDDONE = 0x2601,
     FWM_RESTARTPLAY = 0x2604,

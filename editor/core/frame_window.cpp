@@ -6,7 +6,6 @@
 #include "editor_state.h"
 #include "effect_events.h"
 #include "platform/gui/menu_helpers.h"
-#include "controls/button/pushctl.h"
 #include "orvellib.h"
 #include "smpconv.h"
 #include "editor/settings/settings.h"

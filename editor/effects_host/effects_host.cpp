@@ -6,7 +6,7 @@
 #include "editor/core/frame_messages.h"
 #include "editor/core/editor_state.h"
 #include "editor/core/frame_window.h"
-#include "editor/ruler_toolbar/instruments.h"
+#include "editor/ruler_toolbar/frame_panels.h"
 #include "platform/gui/menu_helpers.h"
 #include "orvellib.h"
 #include "platform/profile.h"

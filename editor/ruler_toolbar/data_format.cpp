@@ -7,7 +7,7 @@
 #include "editor/core/editor_state.h"
 #include "editor/core/frame_window.h"
 #include "editor/core/help_topic.h"
-#include "instruments.h"
+#include "frame_panels.h"
 #include "platform/gui/menu_helpers.h"
 #include "numfmt/numfmt.h"
 #include "orvellib.h"

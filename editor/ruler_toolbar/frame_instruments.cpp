@@ -1,5 +1,5 @@
 // The instruments and the ruler as the frame and the document windows reach them.
-#include "instruments.h"
+#include "frame_panels.h"
 #include "ruler.h"
 #include "tool_panel.h"
 

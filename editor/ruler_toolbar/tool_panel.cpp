@@ -264,11 +264,11 @@ void ToolPanel::press(QMouseEvent *e, bool doubleClick) {
                 i.state |= StatePressed;
             update(i.rect);
         }
-        postMessage(notify_, PN_LEFTPRESS, i.id, packPoint(at));
+        postMessage(notify_, FWM_PANELLEFTPRESS, i.id, packPoint(at));
     } else if (e->button() == Qt::RightButton) {
         tracking_ = k;
         i.state |= StateRightTracking;
-        postMessage(notify_, PN_RIGHTPRESS, i.id, packPoint(at));
+        postMessage(notify_, FWM_PANELRIGHTPRESS, i.id, packPoint(at));
     }
 }
 
@@ -297,14 +297,14 @@ void ToolPanel::mouseReleaseEvent(QMouseEvent *e) {
         const bool click = i.rect.contains(e->position().toPoint()) && (i.state & StatePressed);
         i.state &= ~(StateLeftTracking | StatePressed);
         tracking_ = (i.state & StateRightTracking) ? tracking_ : -1;
-        postMessage(notify_, PN_LEFTRELEASE, i.id);
+        postMessage(notify_, FWM_PANELLEFTRELEASE, i.id);
         if (click)
             postCommand(notify_, i.id);
         update(i.rect);
     } else if (e->button() == Qt::RightButton && (i.state & StateRightTracking)) {
         i.state &= ~StateRightTracking;
         tracking_ = (i.state & StateLeftTracking) ? tracking_ : -1;
-        postMessage(notify_, PN_RIGHTRELEASE, i.id);
+        postMessage(notify_, FWM_PANELRIGHTRELEASE, i.id);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/frame_messages.h"
 #include "platform/gui/window_message.h"
 
 namespace orvel::editor {
@@ -35,14 +36,8 @@ enum PanelMessage : uint32_t {
     PWM_LAYOUT = 0x700,       // lay out and move the panel
 };
 
-// Notifications a panel posts to the frame: wParam the item id, lParam the screen point of the
-// press (packPoint) for the press notifications.
-enum PanelNotification : uint32_t {
-    PN_RIGHTRELEASE = 0x1500,
-    PN_RIGHTPRESS = 0x1501,
-    PN_LEFTRELEASE = 0x1502,
-    PN_LEFTPRESS = 0x1503,
-};
+// A panel's presses and releases go to the frame as its FWM_PANEL* messages (frame_messages.h),
+// with the press point packed by packPoint.
 
 inline LParam packPoint(const QPoint &p) {
     return static_cast<LParam>((static_cast<uint32_t>(static_cast<uint16_t>(p.y())) << 16) |

@@ -4,7 +4,7 @@
 #include "edit_test_support.h"
 
 #include "editor/effects_host/effects_host.h"
-#include "editor/ruler_toolbar/instruments.h"
+#include "editor/ruler_toolbar/frame_panels.h"
 #include "editor/ruler_toolbar/tool_panel.h"
 #include "platform/endian.h"
 #include "platform/gui/menu_helpers.h"

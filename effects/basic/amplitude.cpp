@@ -1,7 +1,7 @@
 // The amplitude effects: volume, mute, normalize, DC offset, distortion, flip, insert silence,
-// the fades and pans, smooth and reverse. Each follows the common course of fx_course.h.
+// the fades and pans, smooth and reverse. Each follows the common course of effect_services.h.
 #include "effects/common/amplitude_math.h"
-#include "effects/common/fx_course.h"
+#include "effects/common/effect_services.h"
 #include "fx_dialogs.h"
 #include "orvel_export.h"
 

@@ -2,7 +2,7 @@
 // the sound a copy of itself shifted by d frames; resampling halves or doubles the number of
 // frames. Both may change the length, so their journal also takes the length back.
 #include "echo_math.h"
-#include "effects/common/fx_course.h"
+#include "effects/common/effect_services.h"
 #include "fx_dialogs.h"
 #include "orvel_export.h"
 

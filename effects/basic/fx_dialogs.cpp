@@ -1,6 +1,6 @@
 #include "fx_dialogs.h"
 
-#include "effects/common/fx_course.h"
+#include "effects/common/effect_services.h"
 
 #include <QApplication>
 #include <QCheckBox>

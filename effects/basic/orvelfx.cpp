@@ -1,5 +1,5 @@
 // ORVELFX: the module's descriptor, its event handler, its start-up and the Help entry.
-#include "effects/common/fx_course.h"
+#include "effects/common/effect_services.h"
 #include "fx_dialogs.h"
 #include "orvel_module.h"
 

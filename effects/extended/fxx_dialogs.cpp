@@ -2,7 +2,7 @@
 // class name, as the envelope control library registered it. Each starts from the module's
 // settings; OK validates what was typed with the module's messages (the dialog stays open) and
 // stores what was accepted.
-#include "effects/common/fx_course.h"
+#include "effects/common/effect_services.h"
 #include "fxx_module.h"
 
 #include "numfmt/numfmt.h"

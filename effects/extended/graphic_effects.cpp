@@ -1,8 +1,8 @@
 // The extended effects: Graphic Fade and Graphic Pan, whose course the user draws as an envelope,
-// and the Noise Gate. Each follows the common course of the effect modules (fx_course.h).
+// and the Noise Gate. Each follows the common course of the effect modules (effect_services.h).
 #include "effects/common/amplitude_math.h"
 #include "extended_math.h"
-#include "effects/common/fx_course.h"
+#include "effects/common/effect_services.h"
 #include "fxx_module.h"
 #include "orvel_export.h"
 

@@ -1,6 +1,6 @@
 // ORVELFXX: the extended effects module's descriptor, its event handler, its start-up (which
 // loads the envelope control library) and the Help entry.
-#include "effects/common/fx_course.h"
+#include "effects/common/effect_services.h"
 #include "fxx_module.h"
 #include "orvel_module.h"
 

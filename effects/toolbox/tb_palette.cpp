@@ -239,7 +239,7 @@ void TbPalette::pressButton(QMouseEvent *e) {
         return;
     r->state |= TbShownPressed | TbTrackLeft;
     repaintItem(*r);
-    sendMessage(frame_, kFrameHelpPress, r->item.command, 0);
+    sendMessage(frame_, SMOD_FWM_HELPPRESS, r->item.command, 0);
 }
 
 void TbPalette::mousePressEvent(QMouseEvent *e) {
@@ -308,7 +308,7 @@ void TbPalette::mouseReleaseEvent(QMouseEvent *e) {
             continue;
         const int id = r.item.id;
         const bool inside = r.rect().contains(p);
-        sendMessage(frame_, kFrameHelpRelease, r.item.command, 0);
+        sendMessage(frame_, SMOD_FWM_HELPRELEASE, r.item.command, 0);
         repaintItem(r);
         if (inside)
             sendMessage(this, WM_COMMAND, makeCommandWParam(static_cast<uint16_t>(id), 0), 0);

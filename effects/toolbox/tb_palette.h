@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "orvel_module.h"
 #include "platform/gui/window_message.h"
 
 class QMenu;
@@ -46,9 +47,6 @@ struct TbRecord {
     QRect rect() const { return QRect(item.x, item.y, item.width, item.height); }
 };
 
-// The frame's messages for the status-line help of a pressed button.
-inline constexpr uint32_t kFrameHelpRelease = 0x1502;
-inline constexpr uint32_t kFrameHelpPress = 0x1503;
 
 // Control numbers of the buttons that post a command.
 inline constexpr int kFirstButton = 300;

@@ -4,7 +4,7 @@
 #include "editor/tests/edit_test_support.h"
 
 #include "editor/effects_host/effects_host.h"
-#include "editor/ruler_toolbar/instruments.h"
+#include "editor/ruler_toolbar/frame_panels.h"
 #include "effects/toolbox/menu_path.h"
 #include "effects/toolbox/tb_palette.h"
 #include "editor/ruler_toolbar/tool_panel.h"
@@ -113,7 +113,7 @@ TEST(ToolboxPalette, AnswersTheButtonBarMessages) {
     EXPECT_TRUE(frame.got.empty());
     click(Qt::LeftButton);
     using Msg = std::pair<uint32_t, WParam>;
-    EXPECT_EQ(frame.got, (std::vector<Msg>{{tb::kFrameHelpPress, 950}, {tb::kFrameHelpRelease, 950}}));
+    EXPECT_EQ(frame.got, (std::vector<Msg>{{SMOD_FWM_HELPPRESS, 950}, {SMOD_FWM_HELPRELEASE, 950}}));
     QApplication::processEvents();
     ASSERT_EQ(frame.got.size(), 3u);
     EXPECT_EQ(frame.got[2], Msg(WM_COMMAND, 950));

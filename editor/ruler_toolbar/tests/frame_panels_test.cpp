@@ -4,7 +4,7 @@
 #include "editor/tests/edit_test_support.h"
 
 #include "editor/ruler_toolbar/data_format.h"
-#include "editor/ruler_toolbar/instruments.h"
+#include "editor/ruler_toolbar/frame_panels.h"
 #include "editor/ruler_toolbar/position_format.h"
 #include "editor/ruler_toolbar/ruler.h"
 #include "editor/ruler_toolbar/tool_panel.h"

@@ -1,4 +1,4 @@
-#include "effects/common/fx_course.h"
+#include "effects/common/effect_services.h"
 
 #include "controls/label/labelctl.h"
 #include "help/orvel_help.h"

@@ -1,4 +1,4 @@
-// The frame's instruments: the tool bar, the status panel of the transport row and the bottom
+// The frame's panels and status fields: the tool bar, the status panel of the transport row and the bottom
 // bar (three "QsToolBar" panels), the five transport buttons, and the status fields they show.
 //
 // For playback and recording (editor/transport) the calls to use are:

@@ -1,4 +1,4 @@
-#include "instruments.h"
+#include "frame_panels.h"
 
 #include "editor/core/commands.h"
 #include "data_format.h"
@@ -428,17 +428,17 @@ bool instrumentsMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     case FWM_UNDOCHANGED:
         updateToolButtons();
         return true;
-    case PN_LEFTPRESS:
-    case PN_RIGHTPRESS: {
+    case FWM_PANELLEFTPRESS:
+    case FWM_PANELRIGHTPRESS: {
         const int id = static_cast<int>(wParam);
-        if (msg == PN_LEFTPRESS)
+        if (msg == FWM_PANELLEFTPRESS)
             showHint(commandHint(id));
         if (id == FieldChannels || id == FieldBits || id == FieldRate)
             openFormatPopup(id, unpackPoint(lParam));
         return true;
     }
-    case PN_LEFTRELEASE:
-    case PN_RIGHTRELEASE:
+    case FWM_PANELLEFTRELEASE:
+    case FWM_PANELRIGHTRELEASE:
         showHint(QString());
         return true;
     default:
