@@ -104,7 +104,7 @@ struct Session {
                       static_cast<std::streamsize>(2 * std::min<long long>(static_cast<long long>(block.size()), words - done)));
         doc->sampleWords = static_cast<uint32_t>(words);
         doc->frames = kFrames;
-        doc->contentState = 1;
+        doc->contentState = ORVEL_CONTENT_LOADED;
         ReadSampleWord(doc, 0, 0, 1);
         window->dataWindow()->documentChanged(true);
     }

@@ -81,7 +81,7 @@ struct Session {
             ORVELWRITEWORDS(doc, static_cast<int32_t>(s * block.size()), static_cast<int32_t>(block.size()), block.data());
         doc->sampleWords = 2 * kFrames;
         doc->frames = kFrames;
-        doc->contentState = 2;
+        doc->contentState = ORVEL_CONTENT_EDITED;
         orvel::editor::editor().activeDataWindow->documentChanged(true);
     }
     ~Session() {
@@ -91,9 +91,17 @@ struct Session {
     }
 };
 
-Session &session() {
-    static Session s;
+// Made by the first benchmark and ended in main(), while the application (which its windows
+// need) still exists.
+std::unique_ptr<Session> &sessionSlot() {
+    static std::unique_ptr<Session> s;
     return s;
+}
+
+Session &session() {
+    if (!sessionSlot())
+        sessionSlot() = std::make_unique<Session>();
+    return *sessionSlot();
 }
 
 void BM_PlayOneMinute(benchmark::State &state) {
@@ -157,6 +165,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    sessionSlot().reset();
     benchmark::Shutdown();
     return 0;
 }
