@@ -27,9 +27,11 @@ struct Liveness {
     uint64_t play; // 0 while no play is open
 };
 std::mutex livenessLock;
+// Never destroyed: a record may be freed by another static's destructor at exit (the editor's
+// transport, when the program ends through exit() as on a lost display).
 std::map<const WAVEDEVICE *, Liveness> &liveDevices() {
-    static std::map<const WAVEDEVICE *, Liveness> m;
-    return m;
+    static auto *m = new std::map<const WAVEDEVICE *, Liveness>;
+    return *m;
 }
 uint64_t nextSerial = 1;
 
