@@ -44,16 +44,7 @@ protected:
     }
 };
 
-void press(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt::LeftButton) {
-    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
-void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent e(QEvent::KeyPress, k, mods);
-    QApplication::sendEvent(w, &e);
-}
 
 TEST_F(DisplayTest, ASoundShorterThanTheWindowStopsAtItsLastFrame) {
     startEditor();
@@ -113,9 +104,9 @@ TEST_F(DisplayTest, ARightChannelSelectionInvertsOnlyTheLowerBand) {
     frame->routeCommand(CmdZoomOut);
     const QImage before = painted(data);
     const int h = data->view().clientHeight;
-    press(data, QEvent::MouseButtonPress, QPoint(50, h - 10));
-    press(data, QEvent::MouseMove, QPoint(150, h - 10));
-    press(data, QEvent::MouseButtonRelease, QPoint(150, h - 10));
+    mouse(data, QEvent::MouseButtonPress, QPoint(50, h - 10));
+    mouse(data, QEvent::MouseMove, QPoint(150, h - 10));
+    mouse(data, QEvent::MouseButtonRelease, QPoint(150, h - 10));
     EXPECT_EQ(data->document()->selChannel, 1);
     const QImage after = painted(data);
     const DataView &v = data->view();

@@ -5,6 +5,8 @@
 #include "platform/gui/module_loader.h"
 #include "editor/app/startup.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -16,6 +18,17 @@
 namespace fs = std::filesystem;
 
 namespace orvel::editor::test {
+
+void mouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button) {
+    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void key(QWidget *w, int k, Qt::KeyboardModifiers mods) {
+    QKeyEvent e(QEvent::KeyPress, k, mods);
+    QApplication::sendEvent(w, &e);
+}
 
 MessageBoxAnswer::MessageBoxAnswer(std::initializer_list<int> buttons) : buttons_(buttons), timer_(new QTimer) {
     QObject::connect(timer_, &QTimer::timeout, [this] { poll(); });

@@ -7,6 +7,8 @@
 #include "editor/settings/settings.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPoint>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
@@ -20,6 +22,11 @@
 #include <sys/types.h>
 
 namespace orvel::editor::test {
+
+// A mouse event of type at p in w (the button is held from its press until its release), and a
+// key press, as the window system would deliver them.
+void mouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt::LeftButton);
+void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
 // Processes events until cond holds; false when it never did.
 inline bool processUntil(const std::function<bool()> &cond, int limitMs = 10000) {

@@ -252,8 +252,9 @@ TEST_F(FrameTest, CommandsWithoutBehaviourYetAreGrayed) {
         if (c.built)
             continue;
         for (QMenuBar *bar : {frame->plainMenu(), frame->documentMenu()})
-            if (QAction *item = findMenuItem(bar, c.id))
+            if (QAction *item = findMenuItem(bar, c.id)) {
                 EXPECT_FALSE(item->isEnabled()) << c.id;
+            }
     }
     EXPECT_TRUE(findMenuItem(frame->documentMenu(), CmdPaste)->isEnabled());
     // Help > Contents, the last of them, has its behaviour now: enabled in both menus.

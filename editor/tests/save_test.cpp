@@ -442,7 +442,9 @@ TEST_F(SaveTest, SaveWritesTodaysWaveEncodingsBackAsSixteenBitPcm) {
         EXPECT_EQ(saved[22] | saved[23] << 8, 2);  // stereo
         EXPECT_EQ(saved[34] | saved[35] << 8, 16); // bits
         EXPECT_EQ(saved.size(), 44u + c.frames * 4);
-        if (c.frames == 1500) EXPECT_EQ(saved, waveImage(roundedUp, 2));
+        if (c.frames == 1500) {
+            EXPECT_EQ(saved, waveImage(roundedUp, 2));
+        }
         frame->routeCommand(CmdClose);
     }
 }

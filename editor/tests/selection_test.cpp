@@ -15,11 +15,6 @@
 namespace orvel::editor::test {
 namespace {
 
-void mouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt::LeftButton) {
-    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
 void drag(QWidget *w, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
     mouse(w, QEvent::MouseButtonPress, from, button);
@@ -27,10 +22,6 @@ void drag(QWidget *w, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftB
     mouse(w, QEvent::MouseButtonRelease, to, button);
 }
 
-void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent e(QEvent::KeyPress, k, mods);
-    QApplication::sendEvent(w, &e);
-}
 
 class SelectionTest : public ViewFixture {
 protected:

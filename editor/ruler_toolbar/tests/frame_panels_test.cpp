@@ -23,16 +23,7 @@
 namespace orvel::editor::test {
 namespace {
 
-void mouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt::LeftButton) {
-    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
-void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent e(QEvent::KeyPress, k, mods);
-    QApplication::sendEvent(w, &e);
-}
 
 QString field(ToolPanel *panel, int id) { return panel->fieldText(id).trimmed(); }
 
@@ -431,8 +422,9 @@ TEST_F(InstrumentsTest, AFieldsHintGoesWithItsReleaseAndWithTheLastWindow) {
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
         mouse(bottom(), QEvent::MouseButtonPress, at, b);
         QApplication::processEvents();
-        if (b == Qt::LeftButton)
+        if (b == Qt::LeftButton) {
             EXPECT_EQ(bottom()->hint(), commandHint(FieldPosition));
+        }
         mouse(bottom(), QEvent::MouseButtonRelease, at, b);
         QApplication::processEvents();
         EXPECT_EQ(bottom()->hint(), QString()) << b;

@@ -210,8 +210,9 @@ TEST_F(VirtualTransport, RecordingIntoTheMiddleOverwritesAndNeverShortens) {
         auto after = words(doc);
         EXPECT_EQ(bytesOf(after, static_cast<size_t>(c.cursor), 200), input);
         EXPECT_EQ(after[static_cast<size_t>(c.cursor) - 1], 7);
-        if (c.length == 3000)
+        if (c.length == 3000) {
             EXPECT_EQ(after[1200], 7);
+        }
     }
 }
 
