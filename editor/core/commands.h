@@ -93,7 +93,6 @@ enum CommandNeeds : unsigned {
     NeedsClipboard = 4,
 };
 inline constexpr bool Checkable = true;
-inline constexpr bool NotBuilt = false;
 
 // What the frame does itself for a command.
 using CommandRun = void (*)(FrameWindow &frame, int id);
